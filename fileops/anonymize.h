@@ -1,0 +1,47 @@
+#pragma once
+// De-identification of files, the output naming rule and the command
+// "annonymise".
+#include "fileops/dicom_dataset.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace deid { class Engine; }
+
+namespace fileops {
+
+// The run's one engine. create_anonymizer() makes it at start-up;
+// replace_anonymizer() swaps in a fresh one (re-anonymise).
+void create_anonymizer();
+void replace_anonymizer();
+const deid::Engine& anonymizer();
+
+// "IMG_" + counter (at least three digits) + ".dcm": the first name with no
+// entry (file or folder) directly in target_dir.
+std::filesystem::path next_output_path(const std::filesystem::path& target_dir);
+
+// Reads `file`, de-identifies it with the current engine, saves it to
+// `new_filepath` (creating its folder) and returns (data set, new_filepath).
+std::pair<DicomDataset, std::filesystem::path> anonymize_file(
+    const std::filesystem::path& file, const std::filesystem::path& new_filepath);
+
+// The command "annonymise", inside the error-catching wrapper: any error is
+// logged with its stack trace and no value is returned.
+std::optional<std::filesystem::path> annonymise(const std::filesystem::path& path,
+                                                const std::filesystem::path& output_dir,
+                                                bool run_gui = true, bool file_list = false,
+                                                bool dev = false);
+
+// Splits a list file's text at every line break; lines untrimmed, blank lines kept.
+std::vector<std::string> split_list_file_lines(std::string_view text);
+
+std::vector<std::filesystem::path> order_files_by_dicom_attribute(
+    const std::vector<std::filesystem::path>& paths,
+    std::string_view dicom_attribute = "SliceLocation");
+
+}  // namespace fileops
