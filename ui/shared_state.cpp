@@ -1,0 +1,19 @@
+#include "ui/shared_state.h"
+
+#include <stdexcept>
+
+namespace ui {
+
+bool verdict_id_is_set(const nlohmann::ordered_json& verdict) {
+  if (!verdict.is_object() || !verdict.contains("id"))
+    throw std::out_of_range("duplicate verdict has no \"id\"");
+  const auto& id = verdict.at("id");
+  if (id.is_null()) return false;
+  if (id.is_boolean()) return id.get<bool>();
+  if (id.is_number_integer() || id.is_number_unsigned()) return id.get<long long>() != 0;
+  if (id.is_number_float()) return id.get<double>() != 0.0;
+  if (id.is_string() || id.is_array() || id.is_object()) return !id.empty();
+  return true;
+}
+
+}  // namespace ui
