@@ -45,9 +45,9 @@ void ToolkitSession::start() {
   try {
     started = app_->CallOnInit();
   } catch (...) {
-    const std::exception_ptr error = std::current_exception();
-    log_error_with_trace("window start", error);
-    if (!app_->silent_fail) wxMessageBox(wxString::FromUTF8(error_message(error)), "ERROR");
+    log_current_error("window start");
+    if (!app_->silent_fail)
+      wxMessageBox(wxString::FromUTF8(error_message(std::current_exception())), "ERROR");
     throw;
   }
   if (!started) throw WindowStartRefused();

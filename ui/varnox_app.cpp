@@ -222,8 +222,6 @@ bool Varnox::OnExceptionInMainLoop() {
 
 void Varnox::OnUnhandledException() { report_handler_error("event loop"); }
 
-void Varnox::report_handler_error(const char* where) const {
-  log_error_with_trace(where, std::current_exception());
-}
+void Varnox::report_handler_error(const char* where) const { log_current_error(where); }
 
 }  // namespace ui

@@ -114,6 +114,8 @@ struct EndToEndCase {
   std::vector<std::string> extra_args;
   std::size_t files_left;
 };
+void PrintTo(const EndToEndCase& c, std::ostream* os) { *os << c.name; }
+
 
 class RealProgram : public ::testing::TestWithParam<EndToEndCase> {};
 

@@ -64,6 +64,8 @@ struct WatchFolderCase {
   bool clear_files;
   std::vector<std::string> expected;
 };
+void PrintTo(const WatchFolderCase& c, std::ostream* os) { *os << c.name; }
+
 
 class FirstPassIntoWatchFolder : public WindowTest,
                                  public ::testing::WithParamInterface<WatchFolderCase> {};
@@ -150,11 +152,12 @@ TEST_F(WindowTest, ScanDeletesEveryByteIdenticalCopyAfterTheFirstInListingOrder)
 
   click(app.refresh_files_button);
 
-  EXPECT_EQ(names_of(app.files),
-            (std::vector<std::string>{"SCAN.DCM", first_twin.filename().string()}));
-  EXPECT_EQ(watch_names(),
-            (std::vector<std::string>{"SCAN.DCM", first_twin.filename().string(), "scan.txt",
-                                      "sub"}));
+  std::vector<std::string> listed{"SCAN.DCM", first_twin.filename().string()};
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(names_of(app.files), listed);
+  listed.insert(listed.end(), {"scan.txt", "sub"});
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(watch_names(), listed);
   EXPECT_TRUE(fs::exists(watch / "sub" / "IMG_000.dcm"));
 }
 
@@ -163,6 +166,8 @@ struct FailingStartCase {
   bool silent_fail;
   std::size_t boxes;
 };
+void PrintTo(const FailingStartCase& c, std::ostream* os) { *os << c.name; }
+
 
 class FailingThirdFileAtStart : public WindowTest,
                                 public ::testing::WithParamInterface<FailingStartCase> {};
@@ -216,6 +221,8 @@ struct NoFolderCase {
   const char* name;
   bool input_is_file;
 };
+void PrintTo(const NoFolderCase& c, std::ostream* os) { *os << c.name; }
+
 
 class InputThatIsNoFolder : public WindowTest,
                             public ::testing::WithParamInterface<NoFolderCase> {};

@@ -1,6 +1,7 @@
 // The main frame: widgets, links, keys, clearing at start and close, wx's log.
 #include "tests/ui/window_harness.h"
 
+#include "ui/folder_listing.h"
 #include "ui/series_grid.h"
 #include "ui/sortable_list.h"
 
@@ -57,6 +58,8 @@ struct LinkCase {
   const char* rapid;
   const char* longs;
 };
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
 
 class Links : public WindowTest, public ::testing::WithParamInterface<LinkCase> {};
 
@@ -98,6 +101,8 @@ struct CloseCase {
   bool clear_files_on_close;
   std::vector<std::string> left;
 };
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
 
 class Closing : public WindowTest, public ::testing::WithParamInterface<CloseCase> {};
 

@@ -1,6 +1,7 @@
 #include "tests/ui/window_harness.h"
 
 #include "app/logging.h"
+#include "fileops/anonymize.h"
 #include "ui/folder_listing.h"
 #include "ui/sortable_list.h"
 
@@ -60,12 +61,19 @@ int ModalRecorder::Enter(wxDialog* dialog) {
 }
 
 void WindowTest::SetUp() {
+  // wxGTK keeps widgets of its first start (the list header's renderer) past
+  // the clean-up, so a second start in one process can crash when it paints.
+  static bool toolkit_used = false;
+  if (toolkit_used)
+    GTEST_SKIP() << "one window test per process: run them through ctest (xvfb-run -a ctest)";
+  toolkit_used = true;
   input = tmp.path() / "in";
   watch = tmp.path() / "watch";
   home = tmp.path() / "home";
   fs::create_directories(input);
   fs::create_directories(watch);
   fs::create_directories(home);
+  fileops::create_anonymizer();
   // The single-instance lock lives in HOME.
   setenv("HOME", home.c_str(), 1);
 }
