@@ -1,6 +1,6 @@
 #include "fileops/anonymize.h"
 
-#include "log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/synthetic_dicom.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +25,12 @@ std::set<std::string> names_in(const fs::path& folder) {
 struct CommandRun {
   std::optional<fs::path> result;
   std::string out;
-  std::vector<fileops_test::Record> errors;
-  std::vector<fileops_test::Record> records;
+  std::vector<testsupport::Record> errors;
+  std::vector<testsupport::Record> records;
 };
 
 CommandRun annonymise(const fs::path& path, const fs::path& output_dir, bool file_list = false) {
-  fileops_test::LogCapture log;
+  testsupport::LogCapture log;
   std::ostringstream captured;
   auto* old = std::cout.rdbuf(captured.rdbuf());
   CommandRun run;

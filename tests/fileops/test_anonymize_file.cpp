@@ -1,7 +1,7 @@
 #include "fileops/anonymize.h"
 
 #include "deid/engine.h"
-#include "log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/synthetic_dicom.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ TEST_F(AnonymizeFile, WritesTheCopyCreatingFoldersAndLeavesTheInputAlone) {
   const std::string before = testsupport::read_bytes(dir / "in" / "a.dcm");
   const fs::path target = dir / "out" / "deep" / "IMG_000.dcm";
 
-  fileops_test::LogCapture log;
+  testsupport::LogCapture log;
   auto [dataset, path] = fileops::anonymize_file(dir / "in" / "a.dcm", target);
 
   EXPECT_EQ(path, target);

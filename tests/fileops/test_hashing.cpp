@@ -1,7 +1,7 @@
 #include "fileops/hashing.h"
 #include "fileops/dicom_dataset.h"
 
-#include "log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/synthetic_dicom.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -118,7 +118,7 @@ TEST(ImageHash, FileThatIsNotDicom) {
   testsupport::write_bytes(dir / "notes.txt", "not an image\n");
   EXPECT_EQ(fileops::get_image_hash(dir / "notes.txt"), std::make_pair(std::string("12345ABCD"), false));
 
-  fileops_test::LogCapture log;
+  testsupport::LogCapture log;
   EXPECT_EQ(fileops::get_dicom_pixel_md5_hash(dir / "notes.txt"),
             fileops::get_file_hash(dir / "notes.txt", "md5"));
   const auto records = log.records();

@@ -1,10 +1,10 @@
-#include "log_capture.h"
+#include "tests/support/log_capture.h"
 
 #include "app/logging.h"
 
 #include <algorithm>
 
-namespace fileops_test {
+namespace testsupport {
 
 LogCapture::LogCapture() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(1000)) {
   sink_->set_pattern("%l|%v");
@@ -34,4 +34,4 @@ std::vector<Record> LogCapture::records_at(const std::string& level) const {
   return out;
 }
 
-}  // namespace fileops_test
+}  // namespace testsupport

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace fileops_test {
+namespace testsupport {
 
 struct Record {
   std::string level;
@@ -24,4 +24,4 @@ class LogCapture {
   std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
 };
 
-}  // namespace fileops_test
+}  // namespace testsupport
