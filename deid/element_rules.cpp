@@ -21,7 +21,7 @@ Treatment treatment_of(const DcmTagKey& tag, DcmEVR vr) {
   const ProfileEntry* entry = find_profile_entry(tag.getGroup(), tag.getElement());
   if (entry == nullptr) {
     if (vr == EVR_SQ) return Treatment::CleanItems;
-    if (vr == EVR_UI) return Treatment::NewUid;
+    if (vr == EVR_UI) return Treatment::NewUidUnlessClass;
     return Treatment::Keep;
   }
   if (entry->modified_dates_option) {

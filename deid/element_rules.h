@@ -12,6 +12,8 @@ enum class Treatment {
   Empty,       // zero length (a sequence without items)
   Dummy,       // a dummy or pseudonym valid for the VR
   NewUid,      // UIDs replaced
+  NewUidUnlessClass,  // UIDs replaced unless the attribute names a class,
+                      // a transfer syntax or a coding scheme
   CleanItems,  // sequence kept, its items cleaned
   ShiftDate,   // dates moved by the engine's shift
 };

@@ -144,11 +144,11 @@ class Walker {
         check(put_dummy(element), element, "replace");
         return;
       case Treatment::NewUid:
-        if (vr == EVR_UI) {
-          if (!names_a_class(element)) replace_uids(element);
-          return;
-        }
+        if (vr == EVR_UI) return replace_uids(element);
         check(element.clear(), element, "empty");
+        return;
+      case Treatment::NewUidUnlessClass:
+        if (!names_a_class(element)) replace_uids(element);
         return;
       case Treatment::CleanItems:
         if (vr == EVR_SQ) {
