@@ -31,8 +31,11 @@ ToolkitSession::ToolkitSession(Varnox* app) : app_(app) {
   char* argv[] = {program_name, nullptr};
   route_wx_diagnostics_to_logger();
   if (!wxEntryStart(argc, argv)) {
-    wxApp::SetInstance(nullptr);
-    delete app_;
+    // A failed start has deleted the application object already.
+    if (wxApp::GetInstance() == app_) {
+      wxApp::SetInstance(nullptr);
+      delete app_;
+    }
     throw std::runtime_error("the window toolkit could not be initialised (no display?)");
   }
   route_wx_diagnostics_to_logger();

@@ -45,6 +45,8 @@ bool Varnox::OnInit() {
   Bind(wxEVT_KEY_DOWN, &Varnox::onKeyPress, this);
   image_hash_check_in_progress = false;
   duplicate_check_timer = std::make_unique<wxTimer>();
+  // No owner window: its events reach the application object, told apart by this id.
+  duplicate_check_timer->SetOwner(duplicate_check_timer.get(), wxWindow::NewControlId());
   Bind(wxEVT_TIMER, &Varnox::check_image_hashes, this, duplicate_check_timer->GetId());
   duplicate_check_timer->Start(2000, wxTIMER_CONTINUOUS);
   return wxApp::OnInit();

@@ -193,23 +193,28 @@ TEST_F(WindowTest, SeriesTilesCountTheFilesOfEachSeriesInOrderOfFirstFile) {
 
   ui::Varnox& app = start();
 
-  // Expected from the order of `files` (the folder listing).
+  // The engine replaces the UIDs; expected tiles follow the order of `files`
+  // (the folder listing), each named by the last file of its series.
   std::vector<std::string> uid_order;
-  std::string last_a_description;
+  std::map<std::string, std::pair<std::string, int>> by_uid;
   for (const auto& [path, hash] : app.files) {
-    const auto& record = app.file_detail_map.at(path);
-    const auto& uid = record.series.series_instances_uid;
-    if (std::find(uid_order.begin(), uid_order.end(), uid) == uid_order.end())
-      uid_order.push_back(uid);
-    if (uid == "1.2.3.100") last_a_description = record.series.series_description;
+    const auto& series = app.file_detail_map.at(path).series;
+    if (!by_uid.count(series.series_instances_uid)) uid_order.push_back(series.series_instances_uid);
+    auto& [last_name, count] = by_uid[series.series_instances_uid];
+    last_name = series.series_description;
+    ++count;
   }
-  ASSERT_EQ(uid_order.size(), 2u);
-  const std::pair<std::string, std::string> a{last_a_description, "[3]"}, bt{"...", "[1]"};
-  const auto expected = uid_order[0] == "1.2.3.100"
-                            ? std::vector<std::pair<std::string, std::string>>{a, bt}
-                            : std::vector<std::pair<std::string, std::string>>{bt, a};
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (const auto& uid : uid_order)
+    expected.emplace_back(by_uid[uid].first, "[" + std::to_string(by_uid[uid].second) + "]");
+  ASSERT_EQ(expected.size(), 2u);
   EXPECT_EQ(tiles(*app.series_grid), expected);
-  EXPECT_EQ(app.series_map.at("1.2.3.100").size(), 3u);
+  std::vector<int> counts{by_uid[uid_order[0]].second, by_uid[uid_order[1]].second};
+  std::sort(counts.begin(), counts.end());
+  EXPECT_EQ(counts, (std::vector<int>{1, 3}));
+  for (const auto& uid : uid_order)
+    EXPECT_EQ(by_uid[uid].first == "...", by_uid[uid].second == 1) << "the single file has no description";
+  EXPECT_EQ(app.series_map.at(uid_order[0]).size(), static_cast<std::size_t>(by_uid[uid_order[0]].second));
 }
 
 TEST_F(WindowTest, FiveSeriesFillARowOfFourAndStartASecondRow40PixelsLower) {
@@ -237,7 +242,7 @@ TEST_F(WindowTest, FiveSeriesFillARowOfFourAndStartASecondRow40PixelsLower) {
   EXPECT_EQ(grid.series_sizer->GetEffectiveRowsCount(), 2);
   EXPECT_EQ(grid.series_sizer->GetVGap(), 40);
   EXPECT_EQ(grid.series_sizer->GetHGap(), 0);
-  const auto texts = log.debug_texts();
+  const auto texts = debug_texts(log);
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "add series: one"), 4);
 
   grid.series = {};

@@ -180,7 +180,7 @@ TEST_P(FailingThirdFileAtStart, EndsTheStartWithTheErrorLoggedAndShown) {
 
   // The first two copies stay; OnExit never ran, so nothing was cleared.
   EXPECT_EQ(watch_names(), (std::vector<std::string>{"IMG_000.dcm", "IMG_001.dcm"}));
-  EXPECT_TRUE(log.has("error", "window start failed"));
+  EXPECT_TRUE(has_record(log, "error", "window start failed"));
   ASSERT_EQ(modals->shown.size(), GetParam().boxes);
   if (GetParam().boxes) {
     EXPECT_EQ(modals->shown[0].caption, "ERROR");
@@ -213,7 +213,7 @@ TEST_F(WindowTest, FailingThirdFileOnLoadEndsThePassAndTheWindowStays) {
   EXPECT_FALSE(app.progress_bar->IsShown());
   EXPECT_FALSE(app.progress_text->IsShown());
   EXPECT_EQ(app.progress_text->GetLabel(), "Annonymise files : 2");
-  EXPECT_TRUE(log.has("error", "event handler failed"));
+  EXPECT_TRUE(has_record(log, "error", "event handler failed"));
   EXPECT_TRUE(app.frame->IsShown());
 }
 
@@ -237,7 +237,7 @@ TEST_P(InputThatIsNoFolder, OpensAnEmptyWindowAndRefreshListsTheWatchFolder) {
 
   EXPECT_EQ(app.list_ctrl->GetItemCount(), 0);
   EXPECT_EQ(watch_names(), (std::vector<std::string>{"IMG_000.dcm"}));
-  const auto texts = log.debug_texts();
+  const auto texts = debug_texts(log);
   const auto pass = std::find(texts.begin(), texts.end(), "AnnonymiseFilesInDir");
   ASSERT_NE(pass, texts.end());
   ASSERT_NE(pass + 1, texts.end());
@@ -260,7 +260,7 @@ TEST_F(WindowTest, EmptyInputFolderShowsAndHidesTheProgressAndListsTheWatchFolde
   EXPECT_EQ(app.list_ctrl->GetItemCount(), 1);
   EXPECT_EQ(app.progress_text->GetLabel(), "Loading files : 0");
   EXPECT_FALSE(app.progress_bar->IsShown());
-  const auto texts = log.debug_texts();
+  const auto texts = debug_texts(log);
   EXPECT_NE(std::find(texts.begin(), texts.end(), "is dir"), texts.end());
   EXPECT_NE(std::find(texts.begin(), texts.end(), "[]"), texts.end());
 }

@@ -50,6 +50,13 @@ TEST_F(WindowTest, FrameHoldsTheWidgetsInTheirOrderWithTheirTexts) {
   std::vector<int> proportions;
   for (auto* item : app.panel_sizer->GetChildren()) proportions.push_back(item->GetProportion());
   EXPECT_EQ(proportions, (std::vector<int>{1, 1, 2, 8, 2, 2, 2}));
+
+  EXPECT_TRUE(app.duplicate_check_timer->IsRunning());
+  EXPECT_EQ(app.duplicate_check_timer->GetInterval(), 2000);
+  EXPECT_FALSE(app.duplicate_check_timer->IsOneShot());
+  EXPECT_FALSE(app.image_hash_check_in_progress);
+  EXPECT_FALSE(app.login_success);
+  EXPECT_EQ(app.rqst, nullptr);
 }
 
 struct LinkCase {
@@ -88,7 +95,7 @@ TEST_F(WindowTest, F1OpensTheAboutBoxAndOtherKeysPassOn) {
     key.SetEventObject(app.list_ctrl);
     app.list_ctrl->ProcessWindowEvent(key);
   }
-  const auto texts = log.debug_texts();
+  const auto texts = debug_texts(log);
   EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + std::min<size_t>(3, texts.size())),
             (std::vector<std::string>{"65", std::to_string(WXK_F1), "you pressed the F1!"}));
   EXPECT_EQ(ui::Varnox::about_description("/data/watch"),
@@ -155,7 +162,7 @@ TEST_F(WindowTest, ClearFilesStopsAtASubfolder) {
   click(app.clear_files_button);
 
   EXPECT_EQ(watch_names(), expected);
-  EXPECT_TRUE(log.has("error", "event handler failed"));
+  EXPECT_TRUE(has_record(log, "error", "event handler failed"));
 }
 
 TEST_F(WindowTest, StartWithClearFilesAndASubfolderFails) {
@@ -171,5 +178,5 @@ TEST_F(WindowTest, ToolkitDiagnosticsGoToTheLoggerInsteadOfADialog) {
   ui::Varnox& app = start({.silent_fail = false});
   EXPECT_TRUE(app.frame->IsShown());
   EXPECT_TRUE(modals->shown.empty());
-  EXPECT_TRUE(log.has("debug", "wx: "));
+  EXPECT_TRUE(has_record(log, "debug", "wx: "));
 }

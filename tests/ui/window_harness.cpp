@@ -5,50 +5,20 @@
 #include "ui/folder_listing.h"
 #include "ui/sortable_list.h"
 
-#include <spdlog/sinks/base_sink.h>
-
 #include <algorithm>
 #include <cstdlib>
 
 namespace uitest {
 
-struct LogCapture::Sink : spdlog::sinks::base_sink<std::mutex> {
-  std::vector<Record> records;
-  mutable std::mutex records_mutex;
-
- protected:
-  void sink_it_(const spdlog::details::log_msg& msg) override {
-    std::lock_guard lock(records_mutex);
-    records.push_back({std::string(spdlog::level::to_string_view(msg.level).data()),
-                       std::string(msg.payload.data(), msg.payload.size())});
-  }
-  void flush_() override {}
-};
-
-LogCapture::LogCapture() : sink_(std::make_shared<Sink>()) {
-  varnox::logger().sinks().push_back(sink_);
-}
-
-LogCapture::~LogCapture() {
-  auto& sinks = varnox::logger().sinks();
-  sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-}
-
-std::vector<LogCapture::Record> LogCapture::records() const {
-  std::lock_guard lock(sink_->records_mutex);
-  return sink_->records;
-}
-
-std::vector<std::string> LogCapture::debug_texts() const {
+std::vector<std::string> debug_texts(const LogCapture& log) {
   std::vector<std::string> texts;
-  for (const auto& r : records())
-    if (r.level == "debug") texts.push_back(r.text);
+  for (const auto& r : log.records_at("debug")) texts.push_back(r.message);
   return texts;
 }
 
-bool LogCapture::has(const std::string& level, const std::string& text_part) const {
-  for (const auto& r : records())
-    if (r.level == level && r.text.find(text_part) != std::string::npos) return true;
+bool has_record(const LogCapture& log, const std::string& level, const std::string& text_part) {
+  for (const auto& r : log.records_at(level))
+    if (r.message.find(text_part) != std::string::npos) return true;
   return false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // A real application object on the X display, with its own folders and HOME.
+#include "tests/support/log_capture.h"
 #include "tests/support/synthetic_dicom.h"
 #include "ui/gui_lifetime.h"
 #include "ui/varnox_app.h"
@@ -10,7 +11,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,23 +18,11 @@ namespace uitest {
 
 namespace fs = std::filesystem;
 
-// Every record of the process logger while it lives, with its level.
-class LogCapture {
- public:
-  LogCapture();
-  ~LogCapture();
-  struct Record {
-    std::string level;
-    std::string text;
-  };
-  std::vector<Record> records() const;
-  std::vector<std::string> debug_texts() const;
-  bool has(const std::string& level, const std::string& text_part) const;
-
- private:
-  struct Sink;
-  std::shared_ptr<Sink> sink_;
-};
+using testsupport::LogCapture;
+// Texts of the debug records, in order.
+std::vector<std::string> debug_texts(const LogCapture& log);
+// Whether a record at `level` contains `text_part`.
+bool has_record(const LogCapture& log, const std::string& level, const std::string& text_part);
 
 // Answers every modal dialog with OK and keeps what message boxes said.
 class ModalRecorder : public wxModalDialogHook {
