@@ -1,5 +1,6 @@
 #include "deid/engine.h"
 
+#include "deid/content_uid.h"
 #include "deid/date_shift.h"
 #include "deid/element_rules.h"
 #include "deid/provenance.h"
@@ -233,22 +234,26 @@ void Engine::deidentify(DcmFileFormat& file) const {
 
   DcmMetaInfo& meta = *file.getMetaInfo();
   for (const auto& tag : kMetaRemoved) delete meta.remove(tag);
-  // The meta header names the instance that the data set now is.
+  // The meta header names the instance that the data set now is. A data set
+  // without an instance UID gets one that is derived as well: the writer
+  // would otherwise invent a random one at every save, and one input would no
+  // longer give one output.
   OFString sop_instance;
-  std::string media_instance;
+  std::string instance;
+  OFString old;
   if (dataset.findAndGetOFString(DCM_SOPInstanceUID, sop_instance).good() && !sop_instance.empty()) {
-    media_instance = sop_instance.c_str();
+    instance = sop_instance.c_str();
   } else {
-    OFString old;
     if (meta.findAndGetOFString(DCM_MediaStorageSOPInstanceUID, old).good() && !old.empty())
-      media_instance = walker.new_uid(old.c_str());
+      instance = walker.new_uid(old.c_str());
+    else
+      instance = content_uid(secret_, dataset);
+    const OFCondition status = dataset.putAndInsertString(DCM_SOPInstanceUID, instance.c_str());
+    if (status.bad()) throw std::runtime_error(std::string("cannot set SOPInstanceUID: ") + status.text());
   }
-  if (!media_instance.empty()) {
-    const OFCondition status =
-        meta.putAndInsertString(DCM_MediaStorageSOPInstanceUID, media_instance.c_str());
-    if (status.bad())
-      throw std::runtime_error(std::string("cannot set MediaStorageSOPInstanceUID: ") + status.text());
-  }
+  const OFCondition status = meta.putAndInsertString(DCM_MediaStorageSOPInstanceUID, instance.c_str());
+  if (status.bad())
+    throw std::runtime_error(std::string("cannot set MediaStorageSOPInstanceUID: ") + status.text());
 }
 
 }  // namespace deid

@@ -297,3 +297,31 @@ TEST(CharacterSets, PseudonymsAreAsciiWhateverTheDeclaredSet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InstanceUid, ABareDataSetWithoutOneGetsADerivedStableUid) {
+  TempDir dir;
+  for (const char* name : {"Doe^John", "Roe^Jane"}) {
+    DcmDataset bare;
+    bare.putAndInsertString(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
+    bare.putAndInsertString(DCM_PatientName, name);
+    ASSERT_TRUE(bare.saveFile((dir / (std::string(name, 3) + ".dcm")).c_str(), EXS_LittleEndianImplicit).good());
+  }
+  const auto engine = deidtest::fixed_engine();
+  std::set<std::string> uids;
+  for (const char* stem : {"Doe", "Roe"}) {
+    const auto input = dir / (std::string(stem) + ".dcm");
+    auto out = deidtest::deidentify_file(engine, input, dir / (std::string(stem) + "-1.dcm"));
+    deidtest::deidentify_file(engine, input, dir / (std::string(stem) + "-2.dcm"));
+    const std::string uid = text_at(dataset_of(out), DCM_SOPInstanceUID);
+    EXPECT_EQ(uid.rfind("2.25.", 0), 0u) << uid;
+    EXPECT_EQ(text_at(*out.dcm().getMetaInfo(), DCM_MediaStorageSOPInstanceUID), uid);
+    EXPECT_EQ(testsupport::read_bytes(dir / (std::string(stem) + "-1.dcm")),
+              testsupport::read_bytes(dir / (std::string(stem) + "-2.dcm")));
+    uids.insert(uid);
+  }
+  EXPECT_EQ(uids.size(), 2u);
+}
+
+}  // namespace
