@@ -134,7 +134,7 @@ class Walker {
       case Treatment::Remove:
         return;
       case Treatment::Empty:
-        if (element.getTag() == DCM_PatientName) return replace_names(element);
+        if (vr == EVR_PN && element.getTag() == DCM_PatientName) return replace_names(element);
         if (vr == EVR_SQ) return static_cast<DcmSequenceOfItems&>(element).clear(), void();
         check(element.clear(), element, "empty");
         return;
@@ -167,7 +167,9 @@ class Walker {
   template <typename Replace>
   void replace_each_value(DcmElement& element, Replace replace) const {
     OFString text;
-    if (element.getOFStringArray(text).bad() || text.empty()) return;
+    // A value that cannot be read must not stay by accident.
+    check(element.getOFStringArray(text), element, "read");
+    if (text.empty()) return;
     const std::string original(text.c_str(), text.length());
     std::vector<std::string> values;
     if (single_valued_text(element.ident()))
