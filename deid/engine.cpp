@@ -4,8 +4,8 @@
 #include "deid/date_shift.h"
 #include "deid/element_rules.h"
 #include "deid/provenance.h"
-#include "deid/text_values.h"
 #include "deid/pseudonyms.h"
+#include "deid/text_values.h"
 #include "deid/uid_mapping.h"
 #include "deid/vr_dummies.h"
 
@@ -16,7 +16,6 @@
 #include <dcmtk/dcmdata/dcsequen.h>
 #include <openssl/rand.h>
 
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -76,8 +75,9 @@ bool single_valued_text(DcmEVR vr) {
   return vr == EVR_LT || vr == EVR_ST || vr == EVR_UT || vr == EVR_UR;
 }
 
+// Texts whose dummy is a pseudonym of the original (a URI gets a fixed dummy).
 bool text_vr(DcmEVR vr) {
-  return vr == EVR_LO || vr == EVR_SH || vr == EVR_UC || single_valued_text(vr);
+  return vr == EVR_LO || vr == EVR_SH || vr == EVR_UC || vr == EVR_LT || vr == EVR_ST || vr == EVR_UT;
 }
 
 // Attributes whose UIDs name a class, a transfer syntax or a coding scheme:
