@@ -3,7 +3,9 @@
 
 #include <wx/gauge.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 using namespace uitest;
 
@@ -48,4 +50,23 @@ TEST_F(WindowTest, ErrorInsideTheProgressScopeHidesTheAreaAndPassesOn) {
   EXPECT_FALSE(app.progress_bar->IsShown());
   EXPECT_EQ(app.progress_bar->GetValue(), 1);
   EXPECT_EQ(app.progress_text->GetLabel(), "Uploading files (in batches) : 1");
+}
+
+// The area is painted while the operation runs, but nothing else gets in:
+// a call posted before the operation waits until it has ended.
+TEST_F(WindowTest, PaintingTheProgressAreaRunsNoPostedCall) {
+  ui::Varnox& app = start();
+  bool ran = false;
+  app.CallAfter([&] { ran = true; });
+  {
+    ui::ProgressScope P = app.progress(3, "Loading files");
+    for (int n = 0; n < 3; ++n) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));  // past the repaint interval
+      P.update(n);
+    }
+    EXPECT_FALSE(ran);
+  }
+  EXPECT_FALSE(ran);
+  app.ProcessPendingEvents();
+  EXPECT_TRUE(ran);
 }
