@@ -1,0 +1,41 @@
+#!/usr/bin/python3
+"""Runs the test web site on a loopback address until it is stopped.
+
+    /usr/bin/python3 run_site.py --port 8000 --data DIR
+
+The account to log in with comes from the environment (VARNOX_SITE_USER,
+VARNOX_SITE_PASSWORD); the site keeps its SQLite database in DIR.
+"""
+import argparse
+import os
+import sys
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port", type=int, default=8000)
+    parser.add_argument("--data", required=True, help="folder for the site's database")
+    args = parser.parse_args()
+
+    user = os.environ.get("VARNOX_SITE_USER")
+    password = os.environ.get("VARNOX_SITE_PASSWORD")
+    if not user or not password:
+        sys.exit("VARNOX_SITE_USER and VARNOX_SITE_PASSWORD must be set")
+
+    os.environ["VARNOX_SITE_DATA"] = os.path.abspath(args.data)
+    os.environ.setdefault("DJANGO_SETTINGS_MODULE", "testsite.settings")
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+    import django
+    from django.core.management import call_command
+
+    django.setup()
+    call_command("migrate", run_syncdb=True, verbosity=0, interactive=False)
+    from django.contrib.auth import get_user_model
+
+    get_user_model().objects.create_user(username=user, password=password)
+    call_command("runserver", f"127.0.0.1:{args.port}", use_reloader=False, use_threading=True)
+
+
+if __name__ == "__main__":
+    main()
