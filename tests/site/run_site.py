@@ -9,6 +9,20 @@ VARNOX_SITE_PASSWORD); the site keeps its SQLite database in DIR.
 import argparse
 import os
 import sys
+import threading
+import time
+
+
+def exit_with_parent():
+    """Ends the site when the test program that started it is gone."""
+    parent = os.getppid()
+
+    def watch():
+        while os.getppid() == parent:
+            time.sleep(0.5)
+        os._exit(0)
+
+    threading.Thread(target=watch, daemon=True).start()
 
 
 def main():
@@ -22,6 +36,7 @@ def main():
     if not user or not password:
         sys.exit("VARNOX_SITE_USER and VARNOX_SITE_PASSWORD must be set")
 
+    exit_with_parent()
     os.environ["VARNOX_SITE_DATA"] = os.path.abspath(args.data)
     os.environ.setdefault("DJANGO_SETTINGS_MODULE", "testsite.settings")
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
