@@ -1,0 +1,38 @@
+#include "app/error_wrapper.h"
+
+#include "app/logging.h"
+#include "platform/error_trace.h"
+
+#include <sstream>
+#include <typeinfo>
+
+namespace varnox {
+
+std::string describe_current_error() {
+  std::string message;
+  std::optional<boost::stacktrace::stacktrace> trace;
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    message = error.what();
+    trace = platform::throw_site_trace(dynamic_cast<const void*>(&error), typeid(error));
+  } catch (...) {
+  }
+  std::ostringstream out;
+  out << platform::current_exception_type_name() << ": " << message << '\n';
+  if (trace) {
+    out << "Stack trace (where the error was thrown):\n" << *trace;
+  } else {
+    out << "Stack trace (where the error was caught):\n" << boost::stacktrace::stacktrace();
+  }
+  return out.str();
+}
+
+void log_current_error(std::string_view function_name) {
+  std::string record = "An error has been caught in function '" + std::string(function_name) +
+                       "': " + describe_current_error();
+  while (!record.empty() && record.back() == '\n') record.pop_back();
+  logger().error(record);
+}
+
+}  // namespace varnox

@@ -1,0 +1,99 @@
+// The command "annonymise": a folder, a list file or one file, into IMG_nnn.dcm.
+#include "fileops/anonymize.h"
+
+#include "app/error_wrapper.h"
+#include "app/launch_gui.h"
+#include "app/logging.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fileops {
+namespace {
+
+bool has_dcm_extension(const std::filesystem::path& name) {
+  std::string ext = name.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == ".dcm";
+}
+
+// The top-level entries named *.dcm (any case), in listing order; taken whole
+// before anything is written, so new files in the same folder are not inputs.
+std::vector<std::filesystem::path> top_level_dcm_entries(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (has_dcm_extension(entry.path().filename())) found.push_back(entry.path());
+  return found;
+}
+
+std::vector<std::filesystem::path> list_file_paths(const std::filesystem::path& list_file) {
+  std::string text;
+  {
+    std::ifstream in(list_file, std::ios::binary);
+    if (!in) throw std::runtime_error("Cannot open the list file " + list_file.string());
+    std::ostringstream content;
+    content << in.rdbuf();
+    text = content.str();
+  }  // closed before the first input is processed
+  std::vector<std::filesystem::path> paths;
+  for (const std::string& line : split_list_file_lines(text)) paths.emplace_back(line);
+  return paths;
+}
+
+std::string argument_map(const std::filesystem::path& path, const std::filesystem::path& output_dir,
+                         bool run_gui, bool file_list, bool dev) {
+  nlohmann::ordered_json map;
+  map["path"] = path.string();
+  map["output_dir"] = output_dir.string();
+  map["run_gui"] = run_gui;
+  map["file_list"] = file_list;
+  map["dev"] = dev;
+  return map.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<std::filesystem::path> annonymise_unwrapped(const std::filesystem::path& path,
+                                                          const std::filesystem::path& output_dir,
+                                                          bool run_gui, bool file_list, bool dev) {
+  varnox::log_debug(argument_map(path, output_dir, run_gui, file_list, dev));
+  if (run_gui) {
+    varnox::launchGUI(path, output_dir, /*silent_fail=*/true, /*clear_files=*/false,
+                      /*clear_files_on_close=*/true, dev);
+    return std::nullopt;
+  }
+  std::vector<std::filesystem::path> inputs;
+  if (std::filesystem::is_directory(path)) {
+    inputs = top_level_dcm_entries(path);
+  } else if (std::filesystem::is_regular_file(path) && file_list) {
+    inputs = list_file_paths(path);
+  } else if (std::filesystem::is_regular_file(path)) {
+    inputs = {path};
+  } else {
+    std::cout << "Invalid path" << std::endl;
+    return std::nullopt;
+  }
+  if (inputs.empty()) throw std::runtime_error("No input files in " + path.string());
+  std::filesystem::path last;
+  for (const auto& file : inputs) {
+    last = next_output_path(output_dir);
+    anonymize_file(file, last);
+  }
+  return last;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> annonymise(const std::filesystem::path& path,
+                                                const std::filesystem::path& output_dir,
+                                                bool run_gui, bool file_list, bool dev) {
+  return varnox::call_catching_errors("annonymise", annonymise_unwrapped, path, output_dir,
+                                      run_gui, file_list, dev);
+}
+
+}  // namespace fileops

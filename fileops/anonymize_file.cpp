@@ -1,0 +1,26 @@
+#include "fileops/anonymize.h"
+
+#include "app/logging.h"
+#include "deid/engine.h"
+
+#include <system_error>
+
+namespace fileops {
+
+std::pair<DicomDataset, std::filesystem::path> anonymize_file(
+    const std::filesystem::path& file, const std::filesystem::path& new_filepath) {
+  varnox::log_debug("Annonymise file, in={}, out={}", file, new_filepath);
+  const std::filesystem::path folder = new_filepath.parent_path();
+  if (!folder.empty()) {
+    std::filesystem::create_directories(folder);
+    if (!std::filesystem::is_directory(folder))
+      throw std::filesystem::filesystem_error(
+          "Cannot create folder", folder, std::make_error_code(std::errc::not_a_directory));
+  }
+  DicomDataset dataset = DicomDataset::read(file);
+  anonymizer().deidentify(dataset.dcm());
+  dataset.save(new_filepath);
+  return {std::move(dataset), new_filepath};
+}
+
+}  // namespace fileops

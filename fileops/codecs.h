@@ -1,0 +1,9 @@
+#pragma once
+
+namespace fileops {
+
+// Registers DCMTK's JPEG, JPEG-LS and RLE decoders (once per process), so
+// that compressed pixel data can be decoded.
+void register_codecs();
+
+}  // namespace fileops

@@ -1,0 +1,239 @@
+#include "fileops/dicom_dataset.h"
+
+#include "fileops/codecs.h"
+#include "fileops/dicom_file_kind.h"
+#include "fileops/pixel_decoding.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
+#include <dcmtk/dcmdata/dcspchrs.h>
+#include <dcmtk/dcmdata/dcvrpobw.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+namespace fileops {
+namespace {
+
+std::string quoted(const std::filesystem::path& file) { return "\"" + file.string() + "\""; }
+
+DcmTagKey tag_for_keyword(std::string_view keyword) {
+  DcmTag tag;
+  const std::string name(keyword);
+  if (DcmTag::findTagFromName(name.c_str(), tag).bad()) throw ElementNotFoundError(name);
+  return tag;
+}
+
+// Looks in the data set first, then in the meta header (TransferSyntaxUID and friends).
+DcmElement* find_element(DcmFileFormat& file, std::string_view keyword) {
+  const DcmTagKey key = tag_for_keyword(keyword);
+  DcmElement* element = nullptr;
+  if (file.getDataset()->findAndGetElement(key, element).good() && element) return element;
+  if (file.getMetaInfo()->findAndGetElement(key, element).good() && element) return element;
+  throw ElementNotFoundError(std::string(keyword));
+}
+
+bool is_character_string(DcmEVR vr) {
+  switch (vr) {
+    case EVR_SH: case EVR_LO: case EVR_ST: case EVR_LT: case EVR_UT: case EVR_PN: case EVR_UC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Bytes that are not plain ASCII, when no conversion to UTF-8 is possible,
+// become U+FFFD so that the text is still valid UTF-8.
+std::string ascii_or_replacement(const std::string& raw) {
+  std::string out;
+  for (unsigned char c : raw) {
+    if (c < 0x80) out += static_cast<char>(c);
+    else out += "\xEF\xBF\xBD";
+  }
+  return out;
+}
+
+std::string element_text(DcmFileFormat& file, DcmElement& element) {
+  OFString raw;
+  if (element.getOFStringArray(raw).bad()) raw.clear();
+  if (!is_character_string(element.getVR())) return raw.c_str();
+  DcmSpecificCharacterSet converter;
+  if (converter.selectCharacterSet(*file.getDataset()).bad())
+    return ascii_or_replacement(raw.c_str());
+  std::unique_ptr<DcmElement> copy(OFstatic_cast(DcmElement*, element.clone()));
+  OFString converted;
+  if (copy->convertCharacterSet(converter).bad() || copy->getOFStringArray(converted).bad())
+    return ascii_or_replacement(raw.c_str());
+  return converted.c_str();
+}
+
+std::string trim_spaces(const std::string& text) {
+  const auto begin = text.find_first_not_of(' ');
+  if (begin == std::string::npos) return "";
+  const auto end = text.find_last_not_of(' ');
+  return text.substr(begin, end - begin + 1);
+}
+
+// The PixelData element of the data set, or ElementNotFoundError.
+DcmElement& pixel_data_element(const DcmFileFormat& file) {
+  DcmElement* element = nullptr;
+  auto& dataset = *const_cast<DcmFileFormat&>(file).getDataset();
+  if (dataset.findAndGetElement(DCM_PixelData, element).bad() || !element)
+    throw ElementNotFoundError("PixelData");
+  return *element;
+}
+
+void append_le32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+// The encapsulated value: each item as (FFFE,E000), its length, its bytes.
+std::vector<std::uint8_t> encapsulated_bytes(DcmPixelSequence& sequence) {
+  std::vector<std::uint8_t> out;
+  for (unsigned long i = 0; i < sequence.card(); ++i) {
+    DcmPixelItem* item = nullptr;
+    if (sequence.getItem(item, i).bad() || !item)
+      throw std::runtime_error("unreadable pixel data item");
+    const Uint32 length = item->getLength();
+    out.insert(out.end(), {0xFE, 0xFF, 0x00, 0xE0});
+    append_le32(out, length);
+    if (length == 0) continue;
+    Uint8* bytes = nullptr;
+    if (item->getUint8Array(bytes).bad() || !bytes)
+      throw std::runtime_error("unreadable pixel data item");
+    out.insert(out.end(), bytes, bytes + length);
+  }
+  return out;
+}
+
+}  // namespace
+
+DicomDataset::DicomDataset(std::unique_ptr<DcmFileFormat> file, std::filesystem::path source)
+    : file_(std::move(file)), source_(std::move(source)) {}
+DicomDataset::DicomDataset(DicomDataset&&) noexcept = default;
+DicomDataset& DicomDataset::operator=(DicomDataset&&) noexcept = default;
+DicomDataset::~DicomDataset() = default;
+
+DcmFileFormat& DicomDataset::dcm() { return *file_; }
+const DcmFileFormat& DicomDataset::dcm() const { return *file_; }
+
+DicomDataset DicomDataset::read(const std::filesystem::path& file) {
+  // What the bytes are decides the error kind before DCMTK parses anything:
+  // DCMTK happily reads a text file as a data set of junk elements.
+  switch (classify_dicom_file(file)) {
+    case DicomFileKind::missing:
+      throw FileNotFoundError("No such file: " + quoted(file), file);
+    case DicomFileKind::unreadable:
+      throw DicomReadError("Cannot open " + quoted(file) + ": " + std::strerror(errno), file);
+    case DicomFileKind::not_dicom:
+      throw NotDicomError("Not a DICOM file: " + quoted(file), file);
+    case DicomFileKind::part10:
+    case DicomFileKind::bare_dataset:
+      break;
+  }
+  auto format = std::make_unique<DcmFileFormat>();
+  OFCondition status = format->loadFile(file.string().c_str());
+  // Big values are read lazily by default; take them all now so that the
+  // file is not needed (nor held) afterwards.
+  if (status.good()) status = format->loadAllDataIntoMemory();
+  if (status.bad())
+    throw DamagedDicomError("Damaged DICOM file " + quoted(file) + ": " + status.text(), file);
+  return DicomDataset(std::move(format), file);
+}
+
+void DicomDataset::save(const std::filesystem::path& file) const {
+  auto& format = const_cast<DcmFileFormat&>(*file_);
+  const E_TransferSyntax xfer = format.getDataset()->getOriginalXfer();
+  const OFCondition status = format.saveFile(file.string().c_str(), xfer);
+  if (status.bad()) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);  // no half-written copy is left behind
+    throw std::runtime_error("Cannot save " + quoted(file) + ": " + status.text());
+  }
+}
+
+bool DicomDataset::has(std::string_view keyword) const {
+  try {
+    find_element(*file_, keyword);
+    return true;
+  } catch (const ElementNotFoundError&) {
+    return false;
+  }
+}
+
+std::string DicomDataset::value(std::string_view keyword) const {
+  DcmElement& element = *find_element(*file_, keyword);
+  const std::string text = element_text(*file_, element);
+  if (keyword == "InstanceNumber") {
+    const std::string number = trim_spaces(text);
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(number.c_str(), &end, 10);
+    if (number.empty() || *end != '\0' || errno == ERANGE)
+      throw std::runtime_error("InstanceNumber is not an integer: \"" + text + "\"");
+    char formatted[32];
+    std::snprintf(formatted, sizeof formatted, "%03ld", value);
+    return formatted;
+  }
+  if (keyword == "SliceLocation") return trim_spaces(text);
+  return text;
+}
+
+double DicomDataset::numeric_value(std::string_view keyword) const {
+  DcmElement& element = *find_element(*file_, keyword);
+  switch (element.getVR()) {
+    case EVR_US: { Uint16 v = 0; if (element.getUint16(v).good()) return v; break; }
+    case EVR_SS: { Sint16 v = 0; if (element.getSint16(v).good()) return v; break; }
+    case EVR_UL: { Uint32 v = 0; if (element.getUint32(v).good()) return v; break; }
+    case EVR_SL: { Sint32 v = 0; if (element.getSint32(v).good()) return v; break; }
+    case EVR_FL: { Float32 v = 0; if (element.getFloat32(v).good()) return v; break; }
+    case EVR_FD: { Float64 v = 0; if (element.getFloat64(v).good()) return v; break; }
+    default: {
+      OFString text;
+      element.getOFString(text, 0);
+      const std::string number = trim_spaces(text.c_str());
+      char* end = nullptr;
+      const double v = std::strtod(number.c_str(), &end);
+      if (!number.empty() && *end == '\0') return v;
+    }
+  }
+  throw std::runtime_error(std::string(keyword) + " has no numeric value");
+}
+
+std::vector<std::uint8_t> DicomDataset::pixel_data_bytes() const {
+  DcmElement& element = pixel_data_element(*file_);
+  const E_TransferSyntax xfer = const_cast<DcmFileFormat&>(*file_).getDataset()->getOriginalXfer();
+  const DcmXfer xfer_info(xfer);
+  if (xfer_info.isEncapsulated()) {
+    if (auto* pixels = dynamic_cast<DcmPixelData*>(&element)) {
+      DcmPixelSequence* sequence = nullptr;
+      if (pixels->getEncapsulatedRepresentation(xfer, nullptr, sequence).good() && sequence)
+        return encapsulated_bytes(*sequence);
+    }
+  }
+  const Uint32 length = element.getLength();
+  std::vector<std::uint8_t> out(length);
+  if (length == 0) return out;
+  // DCMTK keeps words in host order; ask for them in the file's own order.
+  const E_ByteOrder order =
+      xfer_info.getByteOrder() == EBO_unknown ? gLocalByteOrder : xfer_info.getByteOrder();
+  const OFCondition status = element.getPartialValue(out.data(), 0, length, nullptr, order);
+  if (status.bad())
+    throw std::runtime_error("Cannot read PixelData of " + quoted(source_) + ": " + status.text());
+  return out;
+}
+
+std::vector<std::int64_t> DicomDataset::pixel_array() const {
+  register_codecs();
+  return decode_pixels(*file_, source_);
+}
+
+}  // namespace fileops
