@@ -51,6 +51,18 @@ void add_gui_options(CLI::App& app, GuiSettings& s) {
              "Use the development server on port 8000 of this machine instead of the web site");
 }
 
+// Option names as "--dev, --no-dev", without CLI11's "{false}" marks.
+class HelpFormatter final : public CLI::Formatter {
+ public:
+  std::string make_option_name(const CLI::Option* option, bool is_positional) const override {
+    if (is_positional) return CLI::Formatter::make_option_name(option, is_positional);
+    std::string names;
+    for (const std::string& name : option->get_snames()) names += (names.empty() ? "-" : ", -") + name;
+    for (const std::string& name : option->get_lnames()) names += (names.empty() ? "--" : ", --") + name;
+    return names;
+  }
+};
+
 }  // namespace
 
 void runGUI(bool command_named, const GuiSettings& settings) {
@@ -67,6 +79,7 @@ int run_command_line(int argc, char** argv) {
                "uploads them to the web site. With no command, opens the window.",
                "varnox"};
   app.require_subcommand(0, 1);
+  app.formatter(std::make_shared<HelpFormatter>());
 
   GuiSettings default_action;
   add_gui_options(app, default_action);

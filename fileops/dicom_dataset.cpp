@@ -2,6 +2,7 @@
 
 #include "fileops/codecs.h"
 #include "fileops/dicom_file_kind.h"
+#include "fileops/japanese_text.h"
 #include "fileops/pixel_decoding.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -61,18 +62,37 @@ std::string ascii_or_replacement(const std::string& raw) {
   return out;
 }
 
+// DCMTK on glibc cannot convert the Japanese multi-byte sets itself.
+std::optional<std::string> japanese_text(DcmFileFormat& file, const OFString& raw) {
+  OFString declared;
+  file.getDataset()->findAndGetOFStringArray(DCM_SpecificCharacterSet, declared);
+  if (declared.find("ISO 2022 IR 87") == OFString_npos &&
+      declared.find("ISO 2022 IR 159") == OFString_npos)
+    return std::nullopt;
+  return japanese_iso2022_to_utf8(raw.c_str());
+}
+
 std::string element_text(DcmFileFormat& file, DcmElement& element) {
   OFString raw;
   if (element.getOFStringArray(raw).bad()) raw.clear();
   if (!is_character_string(element.getVR())) return raw.c_str();
   DcmSpecificCharacterSet converter;
-  if (converter.selectCharacterSet(*file.getDataset()).bad())
+  if (converter.selectCharacterSet(*file.getDataset()).bad()) {
+    if (const auto japanese = japanese_text(file, raw)) return *japanese;
     return ascii_or_replacement(raw.c_str());
+  }
   std::unique_ptr<DcmElement> copy(OFstatic_cast(DcmElement*, element.clone()));
   OFString converted;
-  if (copy->convertCharacterSet(converter).bad() || copy->getOFStringArray(converted).bad())
-    return ascii_or_replacement(raw.c_str());
-  return converted.c_str();
+  if (copy->convertCharacterSet(converter).good() && copy->getOFStringArray(converted).good())
+    return converted.c_str();
+  if (const auto japanese = japanese_text(file, raw)) return *japanese;
+  return ascii_or_replacement(raw.c_str());
+}
+
+// PN caret form, without empty trailing component groups ("A^B=" is "A^B").
+std::string person_name(std::string text) {
+  while (!text.empty() && text.back() == '=') text.pop_back();
+  return text;
 }
 
 std::string trim_spaces(const std::string& text) {
@@ -184,6 +204,7 @@ std::string DicomDataset::value(std::string_view keyword) const {
     return formatted;
   }
   if (keyword == "SliceLocation") return trim_spaces(text);
+  if (element.getVR() == EVR_PN) return person_name(text);
   return text;
 }
 

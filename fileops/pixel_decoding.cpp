@@ -59,7 +59,13 @@ std::vector<std::int64_t> decode_pixels(const DcmFileFormat& file,
                                         const std::filesystem::path& source) {
   DcmFileFormat copy(file);
   DcmDataset& ds = *copy.getDataset();
-  if (DcmXfer(ds.getOriginalXfer()).isEncapsulated()) {
+  const DcmXfer original(ds.getOriginalXfer());
+  // Native values are assembled in the file's byte order (a 32-bit value in
+  // an OW element of a big-endian file is not two swapped words); decoded
+  // data come out little-endian.
+  E_ByteOrder order = EBO_LittleEndian;
+  if (!original.isEncapsulated() && original.getByteOrder() == EBO_BigEndian) order = EBO_BigEndian;
+  if (original.isEncapsulated()) {
     const OFCondition status = ds.chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
     if (status.bad() || !ds.canWriteXfer(EXS_LittleEndianExplicit))
       throw std::runtime_error("Cannot decode pixels of \"" + source.string() + "\": " +
@@ -78,7 +84,7 @@ std::vector<std::int64_t> decode_pixels(const DcmFileFormat& file,
     throw std::runtime_error("PixelData of \"" + source.string() + "\" is shorter than its image");
   std::vector<std::uint8_t> bytes(length);
   if (length > 0 &&
-      element->getPartialValue(bytes.data(), 0, length, nullptr, EBO_LittleEndian).bad())
+      element->getPartialValue(bytes.data(), 0, length, nullptr, order).bad())
     throw std::runtime_error("Cannot read PixelData of \"" + source.string() + "\"");
 
   std::vector<std::int64_t> flat(count);
@@ -88,8 +94,10 @@ std::vector<std::int64_t> decode_pixels(const DcmFileFormat& file,
       raw = (bytes[i / 8] >> (i % 8)) & 1;
     } else {
       const std::size_t width = (l.bits_allocated + 7) / 8;
-      for (std::size_t b = 0; b < width; ++b)
-        raw |= static_cast<std::uint32_t>(bytes[i * width + b]) << (8 * b);
+      for (std::size_t b = 0; b < width; ++b) {
+        const std::size_t shift = order == EBO_LittleEndian ? b : width - 1 - b;
+        raw |= static_cast<std::uint32_t>(bytes[i * width + b]) << (8 * shift);
+      }
     }
     flat[i] = stored_value(raw, l);
   }

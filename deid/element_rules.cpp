@@ -1,0 +1,52 @@
+#include "deid/element_rules.h"
+
+#include "deid/profile_table.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+
+namespace deid {
+
+bool removed_by_group_rule(const DcmTagKey& tag) {
+  const Uint16 group = tag.getGroup();
+  const Uint16 element = tag.getElement();
+  if (group & 1) return true;
+  if ((group & 0xFF00) == 0x5000) return true;
+  if ((group & 0xFF00) == 0x6000 && (element == 0x3000 || element == 0x4000)) return true;
+  return false;
+}
+
+Treatment treatment_of(const DcmTagKey& tag, DcmEVR vr) {
+  // The window shows them (examination, series tiles).
+  if (tag == DCM_StudyDescription || tag == DCM_SeriesDescription) return Treatment::Keep;
+  const ProfileEntry* entry = find_profile_entry(tag.getGroup(), tag.getElement());
+  if (entry == nullptr) {
+    if (vr == EVR_SQ) return Treatment::CleanItems;
+    if (vr == EVR_UI) return Treatment::NewUidUnlessClass;
+    return Treatment::Keep;
+  }
+  if (entry->modified_dates_option) {
+    if (vr == EVR_DA || vr == EVR_DT) return Treatment::ShiftDate;
+    if (vr == EVR_TM) return Treatment::Keep;
+  }
+  switch (entry->code) {
+    case ProfileCode::X:
+      return Treatment::Remove;
+    // The weakest action that keeps the element, so that no required
+    // element disappears.
+    case ProfileCode::Z:
+    case ProfileCode::XZ:
+    case ProfileCode::XZD:
+      return Treatment::Empty;
+    case ProfileCode::D:
+    case ProfileCode::XD:
+    case ProfileCode::ZD:
+      return vr == EVR_SQ ? Treatment::CleanItems : Treatment::Dummy;
+    case ProfileCode::U:
+      return Treatment::NewUid;
+    case ProfileCode::XZU:
+      return vr == EVR_SQ ? Treatment::CleanItems : Treatment::Empty;
+  }
+  return Treatment::Remove;
+}
+
+}  // namespace deid

@@ -1,0 +1,60 @@
+#include "fileops/anonymize.h"
+#include "tests/support/synthetic_dicom.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using testsupport::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string name(int counter) {
+  char text[32];
+  std::snprintf(text, sizeof text, "IMG_%03d.dcm", counter);
+  return text;
+}
+
+struct NamingCase {
+  std::string what;
+  std::vector<std::string> files;    // present before
+  std::vector<std::string> folders;  // present before
+  std::string expected;
+};
+
+TEST(OutputNaming, FirstFreeNameIsTaken) {
+  const std::vector<NamingCase> cases = {
+      {"empty folder", {}, {}, "IMG_000.dcm"},
+      {"a gap", {"IMG_000.dcm", "IMG_002.dcm"}, {}, "IMG_001.dcm"},
+      {"a folder takes the name", {}, {"IMG_000.dcm"}, "IMG_001.dcm"},
+      {"other names do not count", {"img_000.dcm", "IMG_0.dcm", "IMG_000.DCM", "x.dcm"}, {}, "IMG_000.dcm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (const auto& f : c.files) testsupport::write_bytes(dir / f, "x");
+    for (const auto& f : c.folders) fs::create_directory(dir / f);
+    EXPECT_EQ(fileops::next_output_path(dir.path()), dir / c.expected);
+  }
+}
+
+TEST(OutputNaming, ThousandthFileGetsFourDigits) {
+  TempDir dir;
+  for (int i = 0; i < 1000; ++i) testsupport::write_bytes(dir / name(i), "");
+  EXPECT_EQ(fileops::next_output_path(dir.path()), dir / "IMG_1000.dcm");
+}
+
+TEST(OutputNaming, DanglingLinkTakesTheName) {
+  TempDir dir;
+  fs::create_symlink(dir / "gone", dir / "IMG_000.dcm");
+  EXPECT_EQ(fileops::next_output_path(dir.path()), dir / "IMG_001.dcm");
+}
+
+TEST(OutputNaming, MissingFolderCountsAsEmpty) {
+  TempDir dir;
+  EXPECT_EQ(fileops::next_output_path(dir / "a" / "b"), dir / "a" / "b" / "IMG_000.dcm");
+  EXPECT_FALSE(fs::exists(dir / "a"));
+}
+
+}  // namespace
