@@ -1,38 +1,14 @@
 #include "tests/server/site_test_support.h"
 
-#include "app/logging.h"
-
 #include <algorithm>
 
 namespace servertest {
 
-class LogCapture::Sink : public spdlog::sinks::base_sink<std::mutex> {
- public:
-  std::vector<std::string> records() {
-    std::lock_guard lock(mutex_);
-    return records_;
-  }
-
- protected:
-  void sink_it_(const spdlog::details::log_msg& message) override {
-    records_.emplace_back(message.payload.data(), message.payload.size());
-  }
-  void flush_() override {}
-
- private:
-  std::vector<std::string> records_;
-};
-
-LogCapture::LogCapture() : sink_(std::make_shared<Sink>()) {
-  varnox::logger().sinks().push_back(sink_);
+std::vector<std::string> LogCapture::records() const {
+  std::vector<std::string> texts;
+  for (const auto& record : capture_.records()) texts.push_back(record.message);
+  return texts;
 }
-
-LogCapture::~LogCapture() {
-  auto& sinks = varnox::logger().sinks();
-  sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-}
-
-std::vector<std::string> LogCapture::records() const { return sink_->records(); }
 
 ui::FileMap write_listed_files(const testsupport::TempDir& dir, std::size_t count, std::uint16_t first_seed) {
   ui::FileMap files;

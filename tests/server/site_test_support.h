@@ -5,7 +5,7 @@
 #include "ui/shared_state.h"
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/base_sink.h>
+#include "tests/support/log_capture.h"
 
 #include <memory>
 #include <mutex>
@@ -25,13 +25,10 @@ class SiteTest : public testing::Test {
 // The texts of the log records written while it lives.
 class LogCapture {
  public:
-  LogCapture();
-  ~LogCapture();
   std::vector<std::string> records() const;
 
  private:
-  class Sink;
-  std::shared_ptr<Sink> sink_;
+  testsupport::LogCapture capture_;
 };
 
 // `count` DICOM files IMG_000.dcm ... in `dir`, each with pixels of its own
