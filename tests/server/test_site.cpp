@@ -55,6 +55,17 @@ TestSite::TestSite() : password_(random_hex(16)), nonce_(random_hex(8)) {
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // A site of an earlier test program may still be letting go of the port.
+  for (int start = 0; start < 40; ++start) {
+    spawn(argv, envp, log);
+    if (wait_until_up(log)) return;
+    if (testsupport::read_bytes(log).find("port is already in use") == std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  throw std::runtime_error("the test site did not start:\n" + testsupport::read_bytes(log));
+}
+
+void TestSite::spawn(std::vector<char*>& argv, std::vector<char*>& envp, const std::string& log) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -62,19 +73,20 @@ TestSite::TestSite() : password_(random_hex(16)), nonce_(random_hex(8)) {
   const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start /usr/bin/python3 for the test site");
+}
 
-  // Wait until this run's site answers (another site on the port would not
-  // know the nonce).
+bool TestSite::wait_until_up(const std::string& log) {
+  // This run's site knows the nonce; another one on the port would not.
   server::HttpLimits quick{2, 1, 5};
   for (int attempt = 0; attempt < 600; ++attempt) {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      throw std::runtime_error("the test site stopped at start:\n" + testsupport::read_bytes(log));
+      return false;
     }
     try {
       server::HttpSession probe(quick);
-      if (probe.get(std::string(kSiteUrl) + "/test-control/ping").body == nonce_) return;
+      if (probe.get(std::string(kSiteUrl) + "/test-control/ping").body == nonce_) return true;
     } catch (const server::NetworkError&) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace servertest {
 
@@ -50,6 +51,9 @@ class TestSite {
  private:
   nlohmann::json control_get(const std::string& what) const;
   void control_post(const std::string& what, const nlohmann::json& body) const;
+  void spawn(std::vector<char*>& argv, std::vector<char*>& envp, const std::string& log);
+  // True once the site answers; false when it stopped at start.
+  bool wait_until_up(const std::string& log);
 
   testsupport::TempDir data_;
   std::string username_ = "radiographer";

@@ -48,7 +48,10 @@ def main():
     call_command("migrate", run_syncdb=True, verbosity=0, interactive=False)
     from django.contrib.auth import get_user_model
 
-    get_user_model().objects.create_user(username=user, password=password)
+    # A restart on the same folder (the port was still taken) keeps the user.
+    account, _ = get_user_model().objects.get_or_create(username=user)
+    account.set_password(password)
+    account.save()
     call_command("runserver", f"127.0.0.1:{args.port}", use_reloader=False, use_threading=True)
 
 
