@@ -4,13 +4,6 @@
 
 namespace ui {
 
-// server/
-void Varnox::Login(wxCommandEvent&) {}
-void Varnox::check_image_hashes(wxTimerEvent&) {}
-void Varnox::OnFileUpload(wxMouseEvent&) {}
-void Varnox::upload() {}
-void Varnox::upload_complete_message(const nlohmann::ordered_json&, const nlohmann::ordered_json&) {}
-
 // ui/operations*.cpp
 void Varnox::ShowPopupMenu(wxListEvent&) {}
 void Varnox::DeleteItems(wxCommandEvent&) {}
