@@ -1,10 +1,11 @@
 #include "deid/engine.h"
 
+#include "deid/content_uid.h"
 #include "deid/date_shift.h"
 #include "deid/element_rules.h"
 #include "deid/provenance.h"
-#include "deid/text_values.h"
 #include "deid/pseudonyms.h"
+#include "deid/text_values.h"
 #include "deid/uid_mapping.h"
 #include "deid/vr_dummies.h"
 
@@ -15,7 +16,6 @@
 #include <dcmtk/dcmdata/dcsequen.h>
 #include <openssl/rand.h>
 
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -75,8 +75,9 @@ bool single_valued_text(DcmEVR vr) {
   return vr == EVR_LT || vr == EVR_ST || vr == EVR_UT || vr == EVR_UR;
 }
 
+// Texts whose dummy is a pseudonym of the original (a URI gets a fixed dummy).
 bool text_vr(DcmEVR vr) {
-  return vr == EVR_LO || vr == EVR_SH || vr == EVR_UC || single_valued_text(vr);
+  return vr == EVR_LO || vr == EVR_SH || vr == EVR_UC || vr == EVR_LT || vr == EVR_ST || vr == EVR_UT;
 }
 
 // Attributes whose UIDs name a class, a transfer syntax or a coding scheme:
@@ -133,7 +134,7 @@ class Walker {
       case Treatment::Remove:
         return;
       case Treatment::Empty:
-        if (element.getTag() == DCM_PatientName) return replace_names(element);
+        if (vr == EVR_PN && element.getTag() == DCM_PatientName) return replace_names(element);
         if (vr == EVR_SQ) return static_cast<DcmSequenceOfItems&>(element).clear(), void();
         check(element.clear(), element, "empty");
         return;
@@ -166,7 +167,9 @@ class Walker {
   template <typename Replace>
   void replace_each_value(DcmElement& element, Replace replace) const {
     OFString text;
-    if (element.getOFStringArray(text).bad() || text.empty()) return;
+    // A value that cannot be read must not stay by accident.
+    check(element.getOFStringArray(text), element, "read");
+    if (text.empty()) return;
     const std::string original(text.c_str(), text.length());
     std::vector<std::string> values;
     if (single_valued_text(element.ident()))
@@ -233,22 +236,26 @@ void Engine::deidentify(DcmFileFormat& file) const {
 
   DcmMetaInfo& meta = *file.getMetaInfo();
   for (const auto& tag : kMetaRemoved) delete meta.remove(tag);
-  // The meta header names the instance that the data set now is.
+  // The meta header names the instance that the data set now is. A data set
+  // without an instance UID gets one that is derived as well: the writer
+  // would otherwise invent a random one at every save, and one input would no
+  // longer give one output.
   OFString sop_instance;
-  std::string media_instance;
+  std::string instance;
+  OFString old;
   if (dataset.findAndGetOFString(DCM_SOPInstanceUID, sop_instance).good() && !sop_instance.empty()) {
-    media_instance = sop_instance.c_str();
+    instance = sop_instance.c_str();
   } else {
-    OFString old;
     if (meta.findAndGetOFString(DCM_MediaStorageSOPInstanceUID, old).good() && !old.empty())
-      media_instance = walker.new_uid(old.c_str());
+      instance = walker.new_uid(old.c_str());
+    else
+      instance = content_uid(secret_, dataset);
+    const OFCondition status = dataset.putAndInsertString(DCM_SOPInstanceUID, instance.c_str());
+    if (status.bad()) throw std::runtime_error(std::string("cannot set SOPInstanceUID: ") + status.text());
   }
-  if (!media_instance.empty()) {
-    const OFCondition status =
-        meta.putAndInsertString(DCM_MediaStorageSOPInstanceUID, media_instance.c_str());
-    if (status.bad())
-      throw std::runtime_error(std::string("cannot set MediaStorageSOPInstanceUID: ") + status.text());
-  }
+  const OFCondition status = meta.putAndInsertString(DCM_MediaStorageSOPInstanceUID, instance.c_str());
+  if (status.bad())
+    throw std::runtime_error(std::string("cannot set MediaStorageSOPInstanceUID: ") + status.text());
 }
 
 }  // namespace deid

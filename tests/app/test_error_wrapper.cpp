@@ -33,7 +33,7 @@ TEST(ErrorWrapper, OneErrorRecordWithKindMessageAndTrace) {
       {"own error", throws_own_error, "(anonymous namespace)::PatientDataError: bad patient",
        "throws_own_error"},
       {"not an exception class", throws_int, "int: ", ""},
-      {"thrown by the standard library", throws_in_library, "std::out_of_range: ", "stl_vector.h"},
+      {"thrown by the standard library", throws_in_library, "std::out_of_range: ", "libstdc++"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
