@@ -11,12 +11,4 @@ void Varnox::OnFileUpload(wxMouseEvent&) {}
 void Varnox::upload() {}
 void Varnox::upload_complete_message(const nlohmann::ordered_json&, const nlohmann::ordered_json&) {}
 
-// ui/operations*.cpp
-void Varnox::ShowPopupMenu(wxListEvent&) {}
-void Varnox::DeleteItems(wxCommandEvent&) {}
-void Varnox::ViewDicom(wxCommandEvent&) {}
-void Varnox::OnDragInit(wxMouseEvent&) {}
-void Varnox::ReAnnonymiseFiles(wxCommandEvent&) {}
-void Varnox::ReorderFiles(wxCommandEvent&) {}
-
 }  // namespace ui

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 namespace {
@@ -35,6 +36,14 @@ bool has_colour(const RgbImage& image) {
   return false;
 }
 
+// A test name from a file name: letters and digits only.
+std::string test_name(std::string file) {
+  file = file.substr(0, file.rfind('.'));
+  for (char& c : file)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return file;
+}
+
 // Each compressed or big-endian file renders exactly like its native
 // little-endian twin (lossless codecs and byte order decoded correctly).
 struct TwinCase {
@@ -43,6 +52,8 @@ struct TwinCase {
   unsigned width, height;
   bool colour;
 };
+
+void PrintTo(const TwinCase& c, std::ostream* os) { *os << c.file; }
 
 class TwinRender : public RenderTest, public ::testing::WithParamInterface<TwinCase> {};
 
@@ -63,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TwinCase{"MR_small_RLE.dcm", "MR_small.dcm", 64, 64, false},
                       TwinCase{"MR_small_jpeg_ls_lossless.dcm", "MR_small.dcm", 64, 64, false},
                       // A two-frame file shows its first frame.
-                      TwinCase{"SC_rgb_rle_2frame.dcm", "SC_rgb_rle.dcm", 100, 100, true}));
+                      TwinCase{"SC_rgb_rle_2frame.dcm", "SC_rgb_rle.dcm", 100, 100, true}),
+    [](const auto& info) { return test_name(info.param.file); });
 
 // Lossy and other files: they open at their own size, in colour or grey.
 struct OpenCase {
@@ -71,6 +83,8 @@ struct OpenCase {
   unsigned width, height;
   bool colour;
 };
+
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.file; }
 
 class OpenRender : public RenderTest, public ::testing::WithParamInterface<OpenCase> {};
 
@@ -90,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Files, OpenRender,
                                            OpenCase{"SC_rgb_jpeg_dcmtk.dcm", 100, 100, true},
                                            OpenCase{"SC_rgb_dcmtk_+eb+cr.dcm", 100, 100, true},
                                            OpenCase{"SC_rgb_rle.dcm", 100, 100, true},
-                                           OpenCase{"SC_rgb_small_odd.dcm", 3, 3, true}));
+                                           OpenCase{"SC_rgb_small_odd.dcm", 3, 3, true}),
+                         [](const auto& info) { return test_name(info.param.file); });
 
 TEST_F(RenderTest, WithoutVoiWindowTheFullRangeIsStretched) {
   // Pixel values 100..163 and no window: lowest black, highest white.

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -42,6 +44,16 @@ struct FileCase {
   int width, height;
 };
 
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.file; }
+
+// A test name from a file name: letters and digits only.
+std::string test_name(std::string file) {
+  file = file.substr(0, file.rfind('.'));
+  for (char& c : file)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return file;
+}
+
 class ViewerOpens : public ViewerWindow, public ::testing::WithParamInterface<FileCase> {};
 
 TEST_P(ViewerOpens, ConstructionAloneShowsTheImage) {
@@ -70,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Files, ViewerOpens,
                                            FileCase{"JPEG-lossy.dcm", 256, 1024},
                                            FileCase{"MR_small_RLE.dcm", 64, 64},
                                            FileCase{"SC_rgb_rle_2frame.dcm", 100, 100},
-                                           FileCase{"SC_rgb_jpeg_dcmtk.dcm", 100, 100}));
+                                           FileCase{"SC_rgb_jpeg_dcmtk.dcm", 100, 100}),
+                         [](const auto& info) { return test_name(info.param.file); });
 
 TEST_F(ViewerWindow, ImageFollowsTheWindowSize) {
   auto* frame = new ViewerFrame(nullptr, "Viewer", pydicom_file("CT_small.dcm"));
