@@ -84,14 +84,19 @@ class ReloadChannel : public ::testing::Test {
   }
 
   // Sends frames as parts of one message on a socket that waits for delivery.
-  void send_message(const std::vector<std::string>& frames) {
+  void send_message(const std::vector<std::string>& frames) { send_messages({frames}); }
+
+  // Several messages over one connection, so that they arrive in order
+  // (messages of separate connections are fair-queued, in no fixed order).
+  void send_messages(const std::vector<std::vector<std::string>>& messages) {
     zmq::context_t context;
     zmq::socket_t push(context, zmq::socket_type::push);
     push.set(zmq::sockopt::linger, -1);
     push.connect(endpoint_);
-    for (std::size_t i = 0; i < frames.size(); ++i)
-      push.send(zmq::buffer(frames[i]),
-                i + 1 < frames.size() ? zmq::send_flags::sndmore : zmq::send_flags::none);
+    for (const auto& frames : messages)
+      for (std::size_t i = 0; i < frames.size(); ++i)
+        push.send(zmq::buffer(frames[i]),
+                  i + 1 < frames.size() ? zmq::send_flags::sndmore : zmq::send_flags::none);
   }
 
   // The records the listener wrote after "idle".
@@ -135,15 +140,17 @@ const FrameCase kFrames[] = {
 TEST_F(ReloadChannel, OnlyTheExactFrameTriggersAndEveryFrameIsRecorded) {
   start_counting_listener();
   std::vector<std::string> expected;
+  std::vector<std::vector<std::string>> messages;
   int expected_reloads = 0;
   for (const FrameCase& c : kFrames) {
-    send_message({c.frame});
+    messages.push_back({c.frame});
     expected.push_back(c.record);
     if (c.reloads) {
       expected.push_back("loaded1");
       ++expected_reloads;
     }
   }
+  send_messages(messages);
   ASSERT_TRUE(waiter_->wait_for_count("loaded1", expected_reloads));
   EXPECT_EQ(listener_records(), expected);
   EXPECT_EQ(reloads_, expected_reloads);
@@ -151,8 +158,8 @@ TEST_F(ReloadChannel, OnlyTheExactFrameTriggersAndEveryFrameIsRecorded) {
 
 TEST_F(ReloadChannel, EveryFrameOfOneMessageIsTakenOnItsOwn) {
   start_counting_listener();
-  send_message({"loaded", "loaded\n", "loaded", "x"});
-  send_message({"loaded"});  // the last "loaded1" tells that all have arrived
+  // The last "loaded1" tells that all have arrived.
+  send_messages({{"loaded", "loaded\n", "loaded", "x"}, {"loaded"}});
   ASSERT_TRUE(waiter_->wait_for_count("loaded1", 3));
   EXPECT_EQ(listener_records(),
             (std::vector<std::string>{"msg=b'loaded'", "loaded1", "msg=b'loaded\\n'",
