@@ -79,8 +79,21 @@ class ReloadChannel : public ::testing::Test {
   }
 
   void start_counting_listener() {
-    ui::start_reload_listener([this] { ++reloads_; }, endpoint_);
+    ui::start_reload_listener(
+        [this] {
+          std::lock_guard lock(reloads_mutex_);
+          ++reloads_;
+          reloads_changed_.notify_all();
+        },
+        endpoint_);
     ASSERT_TRUE(waiter_->wait_for_text("idle"));
+  }
+
+  // The callback runs just after its "loaded1" record: wait for the count
+  // itself before comparing it.
+  bool wait_for_reloads(int count) {
+    std::unique_lock lock(reloads_mutex_);
+    return reloads_changed_.wait_for(lock, 30s, [&] { return reloads_ >= count; });
   }
 
   // Sends frames as parts of one message on a socket that waits for delivery.
@@ -109,6 +122,8 @@ class ReloadChannel : public ::testing::Test {
   std::shared_ptr<RecordWaiter> waiter_;
   std::string endpoint_;
   std::atomic<int> reloads_{0};
+  std::mutex reloads_mutex_;
+  std::condition_variable reloads_changed_;
 };
 
 struct FrameCase {
@@ -153,6 +168,7 @@ TEST_F(ReloadChannel, OnlyTheExactFrameTriggersAndEveryFrameIsRecorded) {
   send_messages(messages);
   ASSERT_TRUE(waiter_->wait_for_count("loaded1", expected_reloads));
   EXPECT_EQ(listener_records(), expected);
+  EXPECT_TRUE(wait_for_reloads(expected_reloads));
   EXPECT_EQ(reloads_, expected_reloads);
 }
 
@@ -165,6 +181,7 @@ TEST_F(ReloadChannel, EveryFrameOfOneMessageIsTakenOnItsOwn) {
             (std::vector<std::string>{"msg=b'loaded'", "loaded1", "msg=b'loaded\\n'",
                                       "msg=b'loaded'", "loaded1", "msg=b'x'",
                                       "msg=b'loaded'", "loaded1"}));
+  EXPECT_TRUE(wait_for_reloads(3));
   EXPECT_EQ(reloads_, 3);
 }
 
@@ -172,6 +189,7 @@ TEST_F(ReloadChannel, EachSentReloadMessageTriggersOnce) {
   start_counting_listener();
   for (int i = 0; i < 3; ++i) ui::send_reload_message(endpoint_);
   ASSERT_TRUE(waiter_->wait_for_count("loaded1", 3));
+  EXPECT_TRUE(wait_for_reloads(3));
   EXPECT_EQ(reloads_, 3);
   const auto records = listener_records();
   EXPECT_EQ(std::count(records.begin(), records.end(), "msg=b'loaded'"), 3);
