@@ -1,0 +1,266 @@
+// The anonymise pass at start-up and from "Load", and the watch-folder scan.
+#include "tests/ui/window_harness.h"
+
+#include "fileops/hashing.h"
+#include "ui/folder_listing.h"
+#include "ui/series_grid.h"
+#include "ui/sortable_list.h"
+
+#include <algorithm>
+
+using namespace uitest;
+using testsupport::write_synthetic_dicom;
+
+namespace {
+
+// in/a.dcm, in/s1/b.dcm, in/s1/s2/c.dcm: the search order is fixed by depth.
+void three_inputs(const fs::path& input, bool third_is_dicom = true) {
+  fs::create_directories(input / "s1" / "s2");
+  write_synthetic_dicom(input / "a.dcm", image(1));
+  write_synthetic_dicom(input / "s1" / "b.dcm", image(2));
+  if (third_is_dicom)
+    write_synthetic_dicom(input / "s1" / "s2" / "c.dcm", image(3));
+  else
+    testsupport::write_bytes(input / "s1" / "s2" / "c.dcm", "not a DICOM file");
+}
+
+std::vector<std::string> names_of(const ui::FileMap& files) {
+  std::vector<std::string> names;
+  for (const auto& [path, hash] : files) names.push_back(path.filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST_F(WindowTest, FirstPassCopiesEveryFileBelowTheInputFolderAndListsThemFromTheCache) {
+  write_synthetic_dicom(input / "a.dcm", image(1));
+  fs::create_directories(input / "sub");
+  write_synthetic_dicom(input / "sub" / "b.DCM", image(2));
+  testsupport::write_bytes(input / "notes.txt", "ignored");
+  const std::string a_bytes = testsupport::read_bytes(input / "a.dcm");
+
+  ::testing::internal::CaptureStdout();
+  ui::Varnox& app = start();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(watch_names(), (std::vector<std::string>{"IMG_000.dcm", "IMG_001.dcm"}));
+  EXPECT_EQ(names_of(app.files), watch_names());
+  EXPECT_EQ(app.list_ctrl->GetItemCount(), 2);
+  // The list rebuild found both records cached by the pass: no file read again.
+  EXPECT_EQ(out, "in map\nin map\n");
+  // The input folder is left as it was.
+  EXPECT_EQ(testsupport::read_bytes(input / "a.dcm"), a_bytes);
+  EXPECT_TRUE(fs::exists(input / "sub" / "b.DCM"));
+  // a.dcm comes before the subfolder's file.
+  EXPECT_EQ(app.file_detail_map.at(watch / "IMG_000.dcm").row_values[2], "001");
+  EXPECT_EQ(app.file_detail_map.at(watch / "IMG_001.dcm").row_values[2], "002");
+  EXPECT_FALSE(app.progress_bar->IsShown());
+  EXPECT_FALSE(app.progress_text->IsShown());
+}
+
+struct WatchFolderCase {
+  const char* name;
+  bool clear_files;
+  std::vector<std::string> expected;
+};
+void PrintTo(const WatchFolderCase& c, std::ostream* os) { *os << c.name; }
+
+
+class FirstPassIntoWatchFolder : public WindowTest,
+                                 public ::testing::WithParamInterface<WatchFolderCase> {};
+
+TEST_P(FirstPassIntoWatchFolder, FillsTheGapsOrStartsAfresh) {
+  const auto& c = GetParam();
+  write_synthetic_dicom(input / "a.dcm", image(1));
+  fs::create_directories(input / "s1");
+  write_synthetic_dicom(input / "s1" / "b.dcm", image(2));
+  write_synthetic_dicom(watch / "IMG_000.dcm", image(10));
+  write_synthetic_dicom(watch / "IMG_002.dcm", image(11));
+  testsupport::write_bytes(watch / "readme.txt", "kept unless cleared");
+
+  ui::Varnox& app = start({.clear_files = c.clear_files});
+
+  EXPECT_EQ(watch_names(), c.expected);
+  const long dicom_files = std::count_if(c.expected.begin(), c.expected.end(),
+                                         [](const std::string& n) { return ui::has_dcm_name(n); });
+  EXPECT_EQ(app.list_ctrl->GetItemCount(), dicom_files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FirstPassIntoWatchFolder,
+    ::testing::Values(
+        WatchFolderCase{"kept", false,
+                        {"IMG_000.dcm", "IMG_001.dcm", "IMG_002.dcm", "IMG_003.dcm", "readme.txt"}},
+        WatchFolderCase{"cleared", true, {"IMG_000.dcm", "IMG_001.dcm"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, NewCopiesUnderGapNumbersAreNumberedInSearchOrder) {
+  write_synthetic_dicom(input / "a.dcm", image(1));
+  fs::create_directories(input / "s1");
+  write_synthetic_dicom(input / "s1" / "b.dcm", image(2));
+  write_synthetic_dicom(watch / "IMG_000.dcm", image(10));
+  write_synthetic_dicom(watch / "IMG_002.dcm", image(11));
+
+  ui::Varnox& app = start({.clear_files = false});
+
+  EXPECT_EQ(app.file_detail_map.at(watch / "IMG_001.dcm").row_values[2], "001");
+  EXPECT_EQ(app.file_detail_map.at(watch / "IMG_003.dcm").row_values[2], "002");
+}
+
+TEST_F(WindowTest, SecondPassOverTheSameInputLeavesTheSameFiles) {
+  three_inputs(input);
+  ui::Varnox& app = start();
+  const auto before = watch_names();
+  ASSERT_EQ(before.size(), 3u);
+  std::vector<std::string> bytes_before;
+  for (const auto& n : before) bytes_before.push_back(testsupport::read_bytes(watch / n));
+
+  click(app.manual_load_button);
+
+  // The new copies equal the old ones byte for byte, and the scan deletes
+  // every copy that comes after its twin in the listing.
+  EXPECT_EQ(watch_names().size(), 3u);
+  EXPECT_EQ(app.files.size(), 3u);
+  EXPECT_EQ(app.list_ctrl->GetItemCount(), 3);
+  std::vector<std::string> hashes;
+  for (const auto& [path, hash] : app.files) hashes.push_back(hash);
+  std::sort(hashes.begin(), hashes.end());
+  EXPECT_EQ(std::adjacent_find(hashes.begin(), hashes.end()), hashes.end());
+  std::vector<std::string> bytes_after;
+  for (const auto& n : watch_names()) bytes_after.push_back(testsupport::read_bytes(watch / n));
+  std::sort(bytes_before.begin(), bytes_before.end());
+  std::sort(bytes_after.begin(), bytes_after.end());
+  EXPECT_EQ(bytes_after, bytes_before);
+}
+
+TEST_F(WindowTest, ScanDeletesEveryByteIdenticalCopyAfterTheFirstInListingOrder) {
+  ui::Varnox& app = start();
+  write_synthetic_dicom(watch / "IMG_000.dcm", image(1));
+  fs::copy_file(watch / "IMG_000.dcm", watch / "IMG_001.dcm");
+  fs::copy_file(watch / "IMG_000.dcm", watch / "IMG_002.dcm");
+  write_synthetic_dicom(watch / "SCAN.DCM", image(2));
+  fs::create_directories(watch / "sub");
+  write_synthetic_dicom(watch / "sub" / "IMG_000.dcm", image(3));
+  testsupport::write_bytes(watch / "scan.txt", "not listed");
+  fs::path first_twin;
+  for (const auto& p : ui::list_folder(watch))
+    if (p.filename().string().rfind("IMG_", 0) == 0) {
+      first_twin = p;
+      break;
+    }
+
+  click(app.refresh_files_button);
+
+  std::vector<std::string> listed{"SCAN.DCM", first_twin.filename().string()};
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(names_of(app.files), listed);
+  listed.insert(listed.end(), {"scan.txt", "sub"});
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(watch_names(), listed);
+  EXPECT_TRUE(fs::exists(watch / "sub" / "IMG_000.dcm"));
+}
+
+struct FailingStartCase {
+  const char* name;
+  bool silent_fail;
+  std::size_t boxes;
+};
+void PrintTo(const FailingStartCase& c, std::ostream* os) { *os << c.name; }
+
+
+class FailingThirdFileAtStart : public WindowTest,
+                                public ::testing::WithParamInterface<FailingStartCase> {};
+
+TEST_P(FailingThirdFileAtStart, EndsTheStartWithTheErrorLoggedAndShown) {
+  three_inputs(input, false);
+  LogCapture log;
+
+  EXPECT_ANY_THROW(start_expecting_error({.silent_fail = GetParam().silent_fail}));
+
+  // The first two copies stay; OnExit never ran, so nothing was cleared.
+  EXPECT_EQ(watch_names(), (std::vector<std::string>{"IMG_000.dcm", "IMG_001.dcm"}));
+  EXPECT_TRUE(has_record(log, "error", "window start failed"));
+  ASSERT_EQ(modals->shown.size(), GetParam().boxes);
+  if (GetParam().boxes) {
+    EXPECT_EQ(modals->shown[0].caption, "ERROR");
+    EXPECT_NE(modals->shown[0].message.find("c.dcm"), std::string::npos)
+        << modals->shown[0].message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailingThirdFileAtStart,
+                         ::testing::Values(FailingStartCase{"shown", false, 1},
+                                           FailingStartCase{"silent", true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, FailingThirdFileOnLoadEndsThePassAndTheWindowStays) {
+  write_synthetic_dicom(input / "a.dcm", image(1));
+  ui::Varnox& app = start();
+  ASSERT_EQ(app.list_ctrl->GetItemCount(), 1);
+  fs::remove(input / "a.dcm");
+  three_inputs(input, false);
+  LogCapture log;
+
+  click(app.manual_load_button);
+
+  // Two new copies written and cached, no reload: the list shows what it showed.
+  EXPECT_EQ(watch_names(),
+            (std::vector<std::string>{"IMG_000.dcm", "IMG_001.dcm", "IMG_002.dcm"}));
+  EXPECT_EQ(app.list_ctrl->GetItemCount(), 1);
+  EXPECT_EQ(app.files.size(), 1u);
+  EXPECT_EQ(app.file_detail_map.size(), 3u);
+  EXPECT_FALSE(app.progress_bar->IsShown());
+  EXPECT_FALSE(app.progress_text->IsShown());
+  EXPECT_EQ(app.progress_text->GetLabel(), "Annonymise files : 2");
+  EXPECT_TRUE(has_record(log, "error", "event handler failed"));
+  EXPECT_TRUE(app.frame->IsShown());
+}
+
+struct NoFolderCase {
+  const char* name;
+  bool input_is_file;
+};
+void PrintTo(const NoFolderCase& c, std::ostream* os) { *os << c.name; }
+
+
+class InputThatIsNoFolder : public WindowTest,
+                            public ::testing::WithParamInterface<NoFolderCase> {};
+
+TEST_P(InputThatIsNoFolder, OpensAnEmptyWindowAndRefreshListsTheWatchFolder) {
+  fs::remove(input);
+  if (GetParam().input_is_file) write_synthetic_dicom(input, image(1));
+  write_synthetic_dicom(watch / "IMG_000.dcm", image(5));
+  LogCapture log;
+
+  ui::Varnox& app = start({.clear_files = false});
+
+  EXPECT_EQ(app.list_ctrl->GetItemCount(), 0);
+  EXPECT_EQ(watch_names(), (std::vector<std::string>{"IMG_000.dcm"}));
+  const auto texts = debug_texts(log);
+  const auto pass = std::find(texts.begin(), texts.end(), "AnnonymiseFilesInDir");
+  ASSERT_NE(pass, texts.end());
+  ASSERT_NE(pass + 1, texts.end());
+  EXPECT_EQ(*(pass + 1), "input: " + input.string() + " / output " + watch.string());
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), "is dir"), texts.end());
+
+  click(app.refresh_files_button);
+  EXPECT_EQ(app.list_ctrl->GetItemCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InputThatIsNoFolder,
+                         ::testing::Values(NoFolderCase{"missing", false},
+                                           NoFolderCase{"file", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, EmptyInputFolderShowsAndHidesTheProgressAndListsTheWatchFolder) {
+  write_synthetic_dicom(watch / "IMG_000.dcm", image(5));
+  LogCapture log;
+  ui::Varnox& app = start({.clear_files = false});
+  EXPECT_EQ(app.list_ctrl->GetItemCount(), 1);
+  EXPECT_EQ(app.progress_text->GetLabel(), "Loading files : 0");
+  EXPECT_FALSE(app.progress_bar->IsShown());
+  const auto texts = debug_texts(log);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "is dir"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "[]"), texts.end());
+}

@@ -1,0 +1,37 @@
+// The anonymise pass: every *.dcm file below the input folder into the watch folder.
+#include "app/logging.h"
+#include "fileops/anonymize.h"
+#include "ui/folder_listing.h"
+#include "ui/list_text.h"
+#include "ui/varnox_app.h"
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace ui {
+
+void Varnox::AnnonymiseFilesInDir(const fs::path& input_dir, const fs::path& output_dir) {
+  varnox::log_debug("AnnonymiseFilesInDir");
+  varnox::log_debug("input: " + input_dir.string() + " / output " + output_dir.string());
+  std::error_code ec;
+  if (!fs::is_directory(input_dir, ec)) return;
+  varnox::log_debug("is dir");
+
+  const std::vector<fs::path> found = find_dcm_files(input_dir);
+  std::vector<std::string> found_texts;
+  for (const auto& path : found) found_texts.push_back(path.string());
+  varnox::log_debug(list_text(found_texts));
+  {
+    ProgressScope P = progress(static_cast<int>(found.size()), "Annonymise files");
+    for (std::size_t n = 0; n < found.size(); ++n) {
+      P.update(static_cast<int>(n));
+      const fs::path output_path = fileops::next_output_path(output_dir);
+      auto [dataset, written] = fileops::anonymize_file(found[n], output_path);
+      add_datails_to_file_detail_map(dataset, written);
+    }
+  }
+  LoadDir(dir);
+}
+
+}  // namespace ui

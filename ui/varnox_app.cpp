@@ -1,0 +1,229 @@
+#include "ui/varnox_app.h"
+
+#include "app/logging.h"
+#include "ui/error_report.h"
+#include "ui/reload_channel.h"
+#include "ui/series_grid.h"
+#include "ui/sortable_list.h"
+
+#include <wx/aboutdlg.h>
+#include <wx/gauge.h>
+#include <wx/hyperlink.h>
+#include <wx/snglinst.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <thread>
+
+#ifndef VARNOX_SITE_URL
+#define VARNOX_SITE_URL "https://varnox.invalid"
+#endif
+
+namespace ui {
+
+std::string site_url(bool dev) { return dev ? "http://localhost:8000" : VARNOX_SITE_URL; }
+
+Varnox::Varnox(std::filesystem::path input_dir_arg, std::filesystem::path output_dir,
+               bool silent_fail_arg, bool clear_files, bool clear_files_on_close_arg, bool dev)
+    : dir(std::move(output_dir)), input_dir(std::move(input_dir_arg)) {
+  varnox::log_debug("Input dir: " + input_dir.string());
+  varnox::log_debug("Output dir: " + dir.string());
+  base_site_url = site_url(dev);
+  login_success = false;
+  silent_fail = silent_fail_arg;
+  clear_files_on_start = clear_files;
+  clear_files_on_close = clear_files_on_close_arg;
+}
+
+Varnox::~Varnox() = default;
+
+bool Varnox::OnInit() {
+  if (!single_instance_guard()) return false;
+  start_reload_listener([this] { CallAfter([this] { AnnonymiseFilesInDir(input_dir, dir); }); });
+  build_main_frame();
+  AnnonymiseFilesInDir(input_dir, dir);
+  Bind(wxEVT_KEY_DOWN, &Varnox::onKeyPress, this);
+  image_hash_check_in_progress = false;
+  duplicate_check_timer = std::make_unique<wxTimer>();
+  // No owner window: its events reach the application object, told apart by this id.
+  duplicate_check_timer->SetOwner(duplicate_check_timer.get(), wxWindow::NewControlId());
+  Bind(wxEVT_TIMER, &Varnox::check_image_hashes, this, duplicate_check_timer->GetId());
+  duplicate_check_timer->Start(2000, wxTIMER_CONTINUOUS);
+  return wxApp::OnInit();
+}
+
+bool Varnox::single_instance_guard() {
+  name = wxString::Format("SingleApp-%s", wxGetUserId());
+  instance = std::make_unique<wxSingleInstanceChecker>(name);
+  if (!instance->IsAnotherRunning()) return true;
+  varnox::log_debug("Another instance detected");
+  send_reload_message();
+  varnox::log_debug("Trigger refresh");
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  if (!silent_fail) wxMessageBox("Another instance is running", "ERROR");
+  return false;
+}
+
+void Varnox::build_main_frame() {
+  frame = new wxFrame(nullptr, wxID_ANY, "Tovask", wxDefaultPosition, wxSize(300, 300),
+                      wxDEFAULT_FRAME_STYLE | wxSTAY_ON_TOP);
+  panel = new wxPanel(frame, wxID_ANY);
+  file_detail_map = {};
+  file_duplicate_check = {};
+  list_ctrl = new SortableList(panel, 8);
+  series_grid = new SeriesGrid(panel);
+  if (clear_files_on_start) ClearFiles(false);
+  panel_sizer = new wxBoxSizer(wxVERTICAL);
+
+  link_rapid_upload = new wxHyperlinkCtrl(panel, wxID_ANY, "Rapid Tovask",
+                                          base_site_url + "/rapids/create/");
+  link_long_upload = new wxHyperlinkCtrl(panel, wxID_ANY, "Long Series",
+                                         base_site_url + "/longs/create/series");
+  auto* hoz_links = new wxBoxSizer(wxHORIZONTAL);
+  hoz_links->Add(link_rapid_upload, 1, wxEXPAND);
+  hoz_links->Add(link_long_upload, 1, wxEXPAND);
+  panel_sizer->Add(hoz_links, 1, wxEXPAND);
+
+  drag_button = new wxButton(panel, wxID_ANY, "Click here to drag files");
+  upload_button = new wxButton(panel, wxID_ANY, "Click here to upload files");
+  upload_button->Hide();
+  bind_handlers_1_to_4();
+
+  static const char* const headings[] = {"Filename", "Examination", "Instance Number", "Name",
+                                         "Series Description", "Slice location", "Hash",
+                                         "Series Instance UID"};
+  for (long i = 0; i < 8; ++i) list_ctrl->InsertColumn(i, headings[i]);
+
+  login_button = new wxButton(panel, wxID_ANY, "Login");
+  login_button->SetForegroundColour(*wxBLUE);
+  clear_files_button = new wxButton(panel, wxID_ANY, "Clear files");
+  refresh_files_button = new wxButton(panel, wxID_ANY, "Refresh");
+  reorder_files_button = new wxButton(panel, wxID_ANY, "Reorder");
+  reannonymise_files_button = new wxButton(panel, wxID_ANY, "Reannonymise");
+  manual_load_button = new wxButton(panel, wxID_ANY, "Load");
+  bind_handlers_5_to_10();
+
+  auto* hoz = new wxBoxSizer(wxHORIZONTAL);
+  for (wxButton* button : {login_button, clear_files_button, refresh_files_button,
+                           reorder_files_button, reannonymise_files_button, manual_load_button})
+    hoz->Add(button, 1, wxEXPAND);
+  panel_sizer->Add(hoz, 1, wxEXPAND);
+  panel_sizer->Add(series_grid, 2, wxEXPAND);
+  panel_sizer->Add(list_ctrl, 8, wxEXPAND);
+  panel_sizer->Add(drag_button, 2, wxEXPAND);
+  panel_sizer->Add(upload_button, 2, wxEXPAND);
+
+  progress_sizer = new wxBoxSizer(wxVERTICAL);
+  progress_bar = new wxGauge(panel, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize,
+                             wxGA_HORIZONTAL | wxGA_PROGRESS);
+  progress_text = new wxStaticText(panel, wxID_ANY, "Text");
+  progress_sizer->Add(progress_bar, 2, wxEXPAND);
+  progress_sizer->Add(progress_text, 2, wxEXPAND);
+  panel_sizer->Add(progress_sizer, 2, wxEXPAND);
+  progress_sizer->ShowItems(false);
+
+  panel->SetSizer(panel_sizer);
+  panel->SetAutoLayout(true);
+  panel_sizer->Fit(panel);
+  frame->Show();
+}
+
+void Varnox::bind_handlers_1_to_4() {
+  Bind(wxEVT_LEFT_DOWN, &Varnox::OnDragInit, this, drag_button->GetId());
+  Bind(wxEVT_LEFT_DOWN, &Varnox::OnFileUpload, this, upload_button->GetId());
+  Bind(wxEVT_LIST_COL_CLICK, &Varnox::OnColumnClick, this);
+  Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &Varnox::ShowPopupMenu, this, list_ctrl->GetId());
+}
+
+void Varnox::bind_handlers_5_to_10() {
+  Bind(wxEVT_BUTTON, &Varnox::Login, this, login_button->GetId());
+  Bind(wxEVT_BUTTON, static_cast<void (Varnox::*)(wxCommandEvent&)>(&Varnox::ClearFiles), this,
+       clear_files_button->GetId());
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { LoadDir(); }, refresh_files_button->GetId());
+  Bind(wxEVT_BUTTON, &Varnox::ReorderFiles, this, reorder_files_button->GetId());
+  Bind(wxEVT_BUTTON, &Varnox::ReAnnonymiseFiles, this, reannonymise_files_button->GetId());
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AnnonymiseFilesInDir(input_dir, dir); },
+       manual_load_button->GetId());
+}
+
+int Varnox::OnExit() {
+  if (clear_files_on_close) ClearFiles(false);
+  return wxApp::OnExit();
+}
+
+void Varnox::onKeyPress(wxKeyEvent& event) {
+  const int keycode = event.GetKeyCode();
+  varnox::log_debug(std::to_string(keycode));
+  if (keycode == WXK_F1) {
+    varnox::log_debug("you pressed the F1!");
+    OnAboutBox();
+  } else {
+    event.Skip();
+  }
+}
+
+wxString Varnox::about_description(const std::filesystem::path& watch_dir) {
+  const std::string indent(8, ' ');
+  return wxString::FromUTF8("\n" + indent + "An upload/export tool\n\n" + indent + "Settings\n" +
+                            indent + "--------\n" + indent + "Watch dir: " + watch_dir.string() +
+                            "\n");
+}
+
+void Varnox::OnAboutBox() {
+  wxAboutDialogInfo info;
+  info.SetName("Mirelon");
+  info.SetVersion("0.1");
+  info.SetDescription(about_description(dir));
+  info.SetLicence("GPL");
+  wxAboutBox(info);
+}
+
+void Varnox::my_listener(const std::string& message, const std::optional<std::string>& arg2) {
+  varnox::log_debug("Received the following message: " + message);
+  if (arg2 && !arg2->empty()) varnox::log_debug("Received another arguments: " + *arg2);
+}
+
+void Varnox::OnColumnClick(wxListEvent& event) {
+  list_ctrl->Refresh();
+  event.Skip();
+}
+
+void Varnox::OnColRightClick(wxListEvent& event) {
+  wxListItem column;
+  column.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH | wxLIST_MASK_FORMAT);
+  list_ctrl->GetColumn(event.GetColumn(), column);
+  varnox::log_debug("column " + std::to_string(event.GetColumn()) + ": " +
+                    column.GetText().utf8_string() + ", width " +
+                    std::to_string(column.GetWidth()));
+}
+
+// Errors escaping handlers: every handler the toolkit calls passes through
+// CallEventHandler; posted calls on the application object through ProcessEvent.
+void Varnox::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor,
+                              wxEvent& event) const {
+  try {
+    wxApp::CallEventHandler(handler, functor, event);
+  } catch (...) {
+    report_handler_error("event handler");
+  }
+}
+
+bool Varnox::ProcessEvent(wxEvent& event) {
+  try {
+    return wxApp::ProcessEvent(event);
+  } catch (...) {
+    report_handler_error("posted call");
+    return true;
+  }
+}
+
+bool Varnox::OnExceptionInMainLoop() {
+  report_handler_error("event loop");
+  return true;
+}
+
+void Varnox::OnUnhandledException() { report_handler_error("event loop"); }
+
+void Varnox::report_handler_error(const char* where) const { log_current_error(where); }
+
+}  // namespace ui

@@ -1,0 +1,54 @@
+// The watch folder and the file map `files`.
+#include "app/logging.h"
+#include "fileops/hashing.h"
+#include "ui/folder_listing.h"
+#include "ui/varnox_app.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace ui {
+
+void Varnox::LoadDir(const std::optional<fs::path>& folder, bool clear_file_detail_map) {
+  if (clear_file_detail_map) {
+    file_detail_map = {};
+    file_duplicate_check = {};
+  }
+  const fs::path scanned = folder.value_or(dir);
+  files = {};
+  series_map = {};
+  series_map_details = {};
+  for (const fs::path& path : list_folder(scanned))
+    if (has_dcm_name(path)) AddFile(path);
+  UpdateListCtrl();
+}
+
+void Varnox::AddFile(const fs::path& path) {
+  const std::string hash = fileops::get_file_hash(path);
+  varnox::log_debug("Hash", hash);
+  const bool seen = std::any_of(files.begin(), files.end(),
+                                [&](const auto& entry) { return entry.second == hash; });
+  if (!seen)
+    files.set(path, hash);
+  else
+    fs::remove(path);  // a byte-identical copy of a file listed before it
+}
+
+void Varnox::RemoveFile(const fs::path& path) { files.erase(path); }
+
+void Varnox::ClearFiles(bool load_dir) {
+  for (const fs::path& entry : list_folder(dir)) {
+    // Entries are deleted as files: a subfolder stops the clearing.
+    if (fs::is_directory(fs::symlink_status(entry)))
+      throw fs::filesystem_error("cannot delete a folder as a file", entry,
+                                 std::make_error_code(std::errc::is_a_directory));
+    fs::remove(entry);
+  }
+  if (load_dir) LoadDir(std::nullopt, true);
+}
+
+void Varnox::ClearFiles(wxCommandEvent&) { ClearFiles(true); }
+
+}  // namespace ui
