@@ -1,0 +1,109 @@
+// The server session's handlers on a real main window, against the site.
+#include "server/login_dialog.h"
+#include "server/upload.h"
+#include "tests/server/test_site.h"
+#include "tests/ui/window_harness.h"
+#include "ui/sortable_list.h"
+
+#include <wx/timer.h>
+
+#include <sstream>
+
+namespace {
+
+using servertest::TestSite;
+
+// Runs posted calls until none is left.
+void run_posted_calls() {
+  for (int round = 0; round < 10 && wxTheApp->HasPendingEvents(); ++round) wxTheApp->ProcessPendingEvents();
+}
+
+server::LoginDialog* open_login_dialog() {
+  for (wxWindow* window : wxTopLevelWindows)
+    if (auto* dialog = dynamic_cast<server::LoginDialog*>(window); dialog && dialog->IsModal()) return dialog;
+  return nullptr;
+}
+
+class ServerWindowTest : public uitest::WindowTest {
+ protected:
+  void SetUp() override {
+    uitest::WindowTest::SetUp();
+    if (IsSkipped()) return;
+    TestSite::instance().reset();
+  }
+  void TearDown() override {
+    uitest::WindowTest::TearDown();
+    TestSite::instance().reset();
+  }
+  // Presses Login and, inside the dialog's modal run, types and presses its button.
+  void log_in_through_the_dialog(ui::Varnox& app, const std::string& password) {
+    modals->Unregister();  // let the real dialog run
+    app.CallAfter([&] {
+      server::LoginDialog* dialog = open_login_dialog();
+      ASSERT_TRUE(dialog);
+      dialog->user->SetValue(TestSite::instance().username());
+      dialog->password->SetValue(password);
+      click(dialog->login_button);
+      if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    });
+    click(app.login_button);
+    modals->Register();
+  }
+};
+
+TEST_F(ServerWindowTest, LoginThenHeldImagesTurnRedAndTheUploadReportsItsCounts) {
+  TestSite& site = TestSite::instance();
+  for (std::uint16_t seed = 1; seed <= 12; ++seed)
+    testsupport::write_synthetic_dicom(input / ("in_" + std::to_string(seed) + ".dcm"), uitest::image(seed));
+  ui::Varnox& app = start({.dev = true});
+  ASSERT_EQ(app.files.size(), 12u);
+
+  // The site already holds the image of the first listed file.
+  const auto first = app.files.begin()->first;
+  {
+    auto session = site.logged_in_session();
+    ui::FileMap one;
+    one.set(first, "h");
+    std::ostringstream out;
+    server::upload(*session, servertest::kSiteUrl, one,
+                   [](std::size_t, const std::string&, const auto& body) { body([](std::size_t) {}); }, out);
+  }
+
+  wxTimerEvent tick;
+  app.check_image_hashes(tick);  // before login: nothing
+  EXPECT_TRUE(site.received_at("/api/tarrin/check_image_hashes/").empty());
+
+  log_in_through_the_dialog(app, site.password() + "-wrong");
+  EXPECT_FALSE(app.login_success);
+  EXPECT_TRUE(app.login_button->IsShown());
+  log_in_through_the_dialog(app, site.password());
+  ASSERT_TRUE(app.login_success);
+  EXPECT_TRUE(app.rqst);
+  EXPECT_TRUE(app.upload_button->IsShown());
+  EXPECT_FALSE(app.login_button->IsShown());
+
+  app.check_image_hashes(tick);
+  run_posted_calls();  // the list rebuild
+  EXPECT_EQ(app.file_duplicate_check.size(), 12u);
+  EXPECT_FALSE(app.image_hash_check_in_progress);
+  int red_rows = 0;
+  for (long row = 0; row < app.list_ctrl->GetItemCount(); ++row)
+    red_rows += app.list_ctrl->GetItemBackgroundColour(row) == *wxRED;
+  EXPECT_EQ(red_rows, 1);
+
+  // The upload button reacts to the left mouse button going down.
+  wxMouseEvent press(wxEVT_LEFT_DOWN);
+  press.SetId(app.upload_button->GetId());
+  press.SetEventObject(app.upload_button);
+  app.upload_button->ProcessWindowEvent(press);
+  run_posted_calls();  // the upload, then its message
+  ASSERT_FALSE(modals->shown.empty());
+  EXPECT_EQ(modals->shown.back().message, "Files uploaded: 11\nDuplicate files (not uploaded): 1");
+  EXPECT_TRUE(app.file_duplicate_check.empty());
+  std::vector<std::size_t> batches;
+  for (const auto& entry : site.received_at("/api/tarrin/upload_dicom")) batches.push_back(entry["files"].size());
+  EXPECT_EQ(batches, (std::vector<std::size_t>{1, 10, 2}));
+  EXPECT_FALSE(app.progress_bar->IsShown());
+}
+
+}  // namespace
