@@ -38,6 +38,7 @@ ToolkitSession::ToolkitSession(Varnox* app) : app_(app) {
     }
     throw std::runtime_error("the window toolkit could not be initialised (no display?)");
   }
+  // A successful start drops the log target that served during it.
   route_wx_diagnostics_to_logger();
 }
 

@@ -204,7 +204,7 @@ void Varnox::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor,
   try {
     wxApp::CallEventHandler(handler, functor, event);
   } catch (...) {
-    report_handler_error("event handler");
+    log_current_error("event handler");
   }
 }
 
@@ -212,18 +212,16 @@ bool Varnox::ProcessEvent(wxEvent& event) {
   try {
     return wxApp::ProcessEvent(event);
   } catch (...) {
-    report_handler_error("posted call");
+    log_current_error("posted call");
     return true;
   }
 }
 
 bool Varnox::OnExceptionInMainLoop() {
-  report_handler_error("event loop");
+  log_current_error("event loop");
   return true;
 }
 
-void Varnox::OnUnhandledException() { report_handler_error("event loop"); }
-
-void Varnox::report_handler_error(const char* where) const { log_current_error(where); }
+void Varnox::OnUnhandledException() { log_current_error("event loop"); }
 
 }  // namespace ui

@@ -229,6 +229,12 @@ TEST_F(WindowTest, FiveSeriesFillARowOfFourAndStartASecondRow40PixelsLower) {
   ASSERT_EQ(shown.size(), 5u);
   EXPECT_EQ(shown[2], (std::pair<std::string, std::string>{"...", "[3]"}));
   EXPECT_EQ(shown[4], (std::pair<std::string, std::string>{"one", "[1]"}));
+  for (auto* item : grid.series_sizer->GetChildren()) {
+    wxWindow* tile = item->GetWindow();
+    EXPECT_EQ(tile->GetBackgroundColour(), *wxBLUE);
+    EXPECT_EQ(tile->GetForegroundColour(), *wxWHITE);
+    EXPECT_TRUE(tile->GetChildren()[1]->HasFlag(wxALIGN_CENTER_HORIZONTAL));
+  }
   const auto& items = grid.series_sizer->GetChildren();
   // Row by row, left to right: four tiles, then a second row 40 pixels apart
   // (how tall a row is depends on the room the frame's layout leaves the grid).

@@ -46,10 +46,24 @@ TEST_F(WindowTest, FrameHoldsTheWidgetsInTheirOrderWithTheirTexts) {
   EXPECT_EQ(app.series_grid->text->GetLabel(), "SERIES TO UPLOAD");
   EXPECT_FALSE(app.progress_bar->IsShown());
 
-  // Sizer items top to bottom with their proportions.
+  // Sizer items top to bottom with their proportions, each expanded, no border.
   std::vector<int> proportions;
-  for (auto* item : app.panel_sizer->GetChildren()) proportions.push_back(item->GetProportion());
+  for (auto* item : app.panel_sizer->GetChildren()) {
+    proportions.push_back(item->GetProportion());
+    EXPECT_EQ(item->GetFlag(), wxEXPAND);
+    EXPECT_EQ(item->GetBorder(), 0);
+  }
   EXPECT_EQ(proportions, (std::vector<int>{1, 1, 2, 8, 2, 2, 2}));
+  const auto& items = app.panel_sizer->GetChildren();
+  const std::vector<std::pair<wxSizer*, int>> rows{
+      {items[0]->GetSizer(), 1}, {items[1]->GetSizer(), 1}, {app.progress_sizer, 2}};
+  for (const auto& [row, proportion] : rows)
+    for (auto* item : row->GetChildren()) {
+      EXPECT_EQ(item->GetProportion(), proportion);
+      EXPECT_EQ(item->GetFlag(), wxEXPAND);
+    }
+  EXPECT_EQ(items[1]->GetSizer()->GetItem(static_cast<size_t>(0))->GetWindow(), app.login_button);
+  EXPECT_EQ(items[6]->GetSizer(), app.progress_sizer);
 
   EXPECT_TRUE(app.duplicate_check_timer->IsRunning());
   EXPECT_EQ(app.duplicate_check_timer->GetInterval(), 2000);
