@@ -59,7 +59,13 @@ void ToolkitSession::start() {
 
 void ToolkitSession::run() {
   app_->OnRun();
-  app_->OnExit();
+  try {
+    app_->OnExit();
+  } catch (...) {
+    // The window is gone: the log is the only place left to tell why.
+    log_current_error("window exit");
+    throw;
+  }
 }
 
 }  // namespace ui

@@ -159,7 +159,17 @@ TEST_F(WindowTest, ClearFilesDeletesEverythingAndEmptiesListTilesAndCaches) {
   EXPECT_TRUE(app.files.empty());
 }
 
-TEST_F(WindowTest, ClearFilesStopsAtASubfolder) {
+struct SubfolderCase {
+  const char* name;
+  bool by_closing;  // else the "Clear files" button
+  const char* record;
+};
+void PrintTo(const SubfolderCase& c, std::ostream* os) { *os << c.name; }
+
+class ClearingMeetsASubfolder : public WindowTest,
+                                public ::testing::WithParamInterface<SubfolderCase> {};
+
+TEST_P(ClearingMeetsASubfolder, StopsThereAndLogsTheError) {
   ui::Varnox& app = start();
   for (const char* n : {"a.txt", "b.dcm", "c.bin", "d.txt"}) testsupport::write_bytes(watch / n, n);
   fs::create_directories(watch / "sub");
@@ -173,11 +183,20 @@ TEST_F(WindowTest, ClearFilesStopsAtASubfolder) {
   std::sort(expected.begin(), expected.end());
   LogCapture log;
 
-  click(app.clear_files_button);
+  if (GetParam().by_closing)
+    EXPECT_ANY_THROW(close_and_run());
+  else
+    click(app.clear_files_button);
 
   EXPECT_EQ(watch_names(), expected);
-  EXPECT_TRUE(has_record(log, "error", "event handler failed"));
+  EXPECT_TRUE(has_record(log, "error", GetParam().record));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClearingMeetsASubfolder,
+    ::testing::Values(SubfolderCase{"button", false, "event handler failed"},
+                      SubfolderCase{"closing", true, "window exit failed"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, StartWithClearFilesAndASubfolderFails) {
   fs::create_directories(watch / "sub");
