@@ -264,3 +264,36 @@ TEST_F(WindowTest, EmptyInputFolderShowsAndHidesTheProgressAndListsTheWatchFolde
   EXPECT_NE(std::find(texts.begin(), texts.end(), "is dir"), texts.end());
   EXPECT_NE(std::find(texts.begin(), texts.end(), "[]"), texts.end());
 }
+
+// The same folder as input and watch folder would have its input files
+// deleted by the clearing at start and at exit: such a start is refused.
+class WatchFolderIsTheInputFolder : public WindowTest,
+                                    public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WatchFolderIsTheInputFolder, RefusesTheStartAndKeepsTheInputFiles) {
+  write_synthetic_dicom(input / "a.dcm", image(1));
+  testsupport::write_bytes(input / "notes.txt", "kept");
+  const std::string spelling = GetParam();
+  if (spelling == "link") {
+    fs::create_directory_symlink(input, tmp.path() / "link");
+    watch = tmp.path() / "link";
+  } else {
+    watch = input / spelling;
+  }
+  LogCapture log;
+
+  EXPECT_ANY_THROW(start_expecting_error({.silent_fail = false}));
+
+  EXPECT_EQ(ui::list_folder(input).size(), 2u);
+  EXPECT_TRUE(fs::exists(input / "a.dcm"));
+  EXPECT_TRUE(has_record(log, "error", "window start failed"));
+  ASSERT_EQ(modals->shown.size(), 1u);
+  EXPECT_EQ(modals->shown[0].caption, "ERROR");
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, WatchFolderIsTheInputFolder,
+                         ::testing::Values("", ".", "link"),
+                         [](const auto& info) {
+                           const std::string s = info.param;
+                           return s.empty() ? std::string("same") : s == "." ? "dot" : s;
+                         });
