@@ -5,6 +5,18 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 
 namespace deid {
+namespace {
+
+bool carries_text(DcmEVR vr) {
+  switch (vr) {
+    case EVR_PN: case EVR_LO: case EVR_SH: case EVR_UC: case EVR_LT: case EVR_ST: case EVR_UT: case EVR_UR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
 
 bool removed_by_group_rule(const DcmTagKey& tag) {
   const Uint16 group = tag.getGroup();
@@ -40,13 +52,22 @@ Treatment treatment_of(const DcmTagKey& tag, DcmEVR vr) {
     case ProfileCode::D:
     case ProfileCode::XD:
     case ProfileCode::ZD:
-      return vr == EVR_SQ ? Treatment::CleanItems : Treatment::Dummy;
+      return vr == EVR_SQ ? Treatment::DummyItems : Treatment::Dummy;
     case ProfileCode::U:
       return Treatment::NewUid;
     case ProfileCode::XZU:
       return vr == EVR_SQ ? Treatment::CleanItems : Treatment::Empty;
   }
   return Treatment::Remove;
+}
+
+Treatment treatment_in_dummy_item(const DcmTagKey& tag, DcmEVR vr) {
+  const Treatment treatment = treatment_of(tag, vr);
+  if (treatment == Treatment::CleanItems) return Treatment::DummyItems;
+  if (treatment == Treatment::Keep && carries_text(vr) &&
+      find_profile_entry(tag.getGroup(), tag.getElement()) == nullptr)
+    return Treatment::Dummy;
+  return treatment;
 }
 
 }  // namespace deid

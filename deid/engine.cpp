@@ -103,15 +103,17 @@ class Walker {
  public:
   Walker(const Secret& secret, int shift) : secret_(secret), shift_(shift) {}
 
-  void clean_item(DcmItem& item) const {
+  // `dummy_texts`: the item belongs to a sequence that gets a dummy value.
+  void clean_item(DcmItem& item, bool dummy_texts = false) const {
     std::vector<DcmObject*> elements;
     for (DcmObject* obj = item.nextInContainer(nullptr); obj; obj = item.nextInContainer(obj))
       elements.push_back(obj);
     for (DcmObject* obj : elements) {
       auto* element = static_cast<DcmElement*>(obj);
       const DcmTagKey tag = element->getTag();
-      const Treatment treatment =
-          removed_by_group_rule(tag) ? Treatment::Remove : treatment_of(tag, element->ident());
+      const Treatment treatment = removed_by_group_rule(tag) ? Treatment::Remove
+                                  : dummy_texts ? treatment_in_dummy_item(tag, element->ident())
+                                                : treatment_of(tag, element->ident());
       if (treatment == Treatment::Remove) {
         delete item.remove(obj);
         continue;
@@ -152,9 +154,11 @@ class Walker {
         if (!names_a_class(element)) replace_uids(element);
         return;
       case Treatment::CleanItems:
+      case Treatment::DummyItems:
         if (vr == EVR_SQ) {
           auto& sequence = static_cast<DcmSequenceOfItems&>(element);
-          for (unsigned long i = 0; i < sequence.card(); ++i) clean_item(*sequence.getItem(i));
+          for (unsigned long i = 0; i < sequence.card(); ++i)
+            clean_item(*sequence.getItem(i), treatment == Treatment::DummyItems);
         } else {
           check(element.clear(), element, "empty");
         }

@@ -18,7 +18,7 @@ std::string word(const std::uint8_t*& bytes, int syllables) {
     bytes += 2;
     const char consonant = kConsonants[value % kConsonants.size()];
     const char vowel = kVowels[(value / kConsonants.size()) % kVowels.size()];
-    out.push_back(consonant);
+    out.push_back(i == 0 ? consonant : static_cast<char>(consonant - 'A' + 'a'));
     out.push_back(static_cast<char>(vowel - 'A' + 'a'));
   }
   return out;

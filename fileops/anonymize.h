@@ -22,7 +22,8 @@ void replace_anonymizer();
 const deid::Engine& anonymizer();
 
 // "IMG_" + counter (at least three digits) + ".dcm": the first name with no
-// entry (file or folder) directly in target_dir.
+// entry (file or folder) directly in target_dir. A name that cannot be
+// tested (no permission, a path too long) throws std::filesystem::filesystem_error.
 std::filesystem::path next_output_path(const std::filesystem::path& target_dir);
 
 // Reads `file`, de-identifies it with the current engine, saves it to

@@ -15,6 +15,9 @@ std::filesystem::path next_output_path(const std::filesystem::path& target_dir) 
     // Any entry counts, a folder or a dangling link included.
     if (std::filesystem::symlink_status(candidate, ec).type() == std::filesystem::file_type::not_found)
       return candidate;
+    // A name that cannot be tested (no permission, a path too long) is no
+    // free name, and neither would the next one be.
+    if (ec) throw std::filesystem::filesystem_error("Cannot test the output name", candidate, ec);
   }
 }
 

@@ -38,7 +38,7 @@ PixelLayout read_layout(DcmDataset& ds, const std::filesystem::path& source) {
   Sint32 frames = 1;
   if (ds.findAndGetSint32(DCM_NumberOfFrames, frames).good() && frames > 0) l.frames = frames;
   if (l.bits_stored == 0 || l.bits_stored > l.bits_allocated || l.bits_allocated > 32 ||
-      l.high_bit + 1 < l.bits_stored)
+      (l.bits_allocated != 1 && l.bits_allocated % 8 != 0) || l.high_bit + 1 < l.bits_stored)
     throw std::runtime_error("Cannot decode pixels of \"" + source.string() +
                              "\": inconsistent bit layout");
   return l;
@@ -76,12 +76,15 @@ std::vector<std::int64_t> decode_pixels(const DcmFileFormat& file,
     throw std::runtime_error("No PixelData in \"" + source.string() + "\"");
   const PixelLayout l = read_layout(ds, source);
 
-  const std::size_t per_frame = static_cast<std::size_t>(l.rows) * l.columns * l.samples;
-  const std::size_t count = per_frame * static_cast<std::size_t>(l.frames);
-  const std::size_t needed_bits = count * l.bits_allocated;
+  const std::uint64_t per_frame = std::uint64_t{l.rows} * l.columns * l.samples;  // < 2^48
   const Uint32 length = element->getLength();
-  if (static_cast<std::size_t>(length) * 8 < needed_bits)
+  // How many values the element holds; compared by division, so that a
+  // layout whose pixel count overflows cannot pass for a small one.
+  const std::uint64_t capacity =
+      l.bits_allocated == 1 ? std::uint64_t{length} * 8 : std::uint64_t{length} / (l.bits_allocated / 8);
+  if (per_frame != 0 && static_cast<std::uint64_t>(l.frames) > capacity / per_frame)
     throw std::runtime_error("PixelData of \"" + source.string() + "\" is shorter than its image");
+  const std::size_t count = static_cast<std::size_t>(per_frame * static_cast<std::uint64_t>(l.frames));
   std::vector<std::uint8_t> bytes(length);
   if (length > 0 &&
       element->getPartialValue(bytes.data(), 0, length, nullptr, order).bad())

@@ -21,7 +21,9 @@ namespace {
 constexpr int kShift = -100;
 const DcmTagKey kNestingSequence = DCM_ReferencedSeriesSequence;  // not in the table
 
-enum class Outcome { Absent, Unchanged, ZeroLength, NoItems, ItemsCleaned, Replaced, NewUid, Shifted, Pseudonym };
+enum class Outcome {
+  Absent, Unchanged, ZeroLength, NoItems, ItemsCleaned, ItemsDummied, Replaced, NewUid, Shifted, Pseudonym
+};
 
 const char* outcome_name(Outcome o) {
   switch (o) {
@@ -30,6 +32,7 @@ const char* outcome_name(Outcome o) {
     case Outcome::ZeroLength: return "zero length";
     case Outcome::NoItems: return "sequence without items";
     case Outcome::ItemsCleaned: return "sequence with cleaned items";
+    case Outcome::ItemsDummied: return "sequence with dummy item contents";
     case Outcome::Replaced: return "dummy value";
     case Outcome::NewUid: return "new UID";
     case Outcome::Shifted: return "shifted date";
@@ -108,7 +111,7 @@ Outcome expected_outcome(const deid::ProfileEntry& entry, DcmEVR vr, const DcmTa
       if (tag == DCM_PatientName) return Outcome::Pseudonym;
       return vr == EVR_SQ ? Outcome::NoItems : Outcome::ZeroLength;
     case ProfileCode::D: case ProfileCode::XD: case ProfileCode::ZD:
-      if (vr == EVR_SQ) return Outcome::ItemsCleaned;
+      if (vr == EVR_SQ) return Outcome::ItemsDummied;
       if (vr == EVR_UI) return Outcome::NewUid;
       return Outcome::Replaced;
     case ProfileCode::U:
@@ -146,10 +149,19 @@ void check_outcome(DcmItem& item, const DcmTagKey& tag, DcmEVR vr, Outcome expec
     case Outcome::NoItems:
       EXPECT_EQ(static_cast<DcmSequenceOfItems*>(element)->card(), 0u);
       break;
-    case Outcome::ItemsCleaned: {
+    case Outcome::ItemsCleaned:
+    case Outcome::ItemsDummied: {
+      // A sequence that gets a dummy value keeps its items, but no text of
+      // them survives, not even one that the table does not name.
       auto* sequence = static_cast<DcmSequenceOfItems*>(element);
       ASSERT_EQ(sequence->card(), 1u);
-      EXPECT_EQ(deidtest::text_at(*sequence->getItem(0), DCM_CodeValue), "SEQCONTENT");
+      const std::string code = deidtest::text_at(*sequence->getItem(0), DCM_CodeValue);
+      if (expected == Outcome::ItemsCleaned) {
+        EXPECT_EQ(code, "SEQCONTENT");
+      } else {
+        EXPECT_NE(code, "SEQCONTENT");
+        EXPECT_NE(code, "");
+      }
       const std::string nested = deidtest::text_at(*sequence->getItem(0), DCM_PatientName);
       EXPECT_NE(nested, "Nested^Secret");
       EXPECT_NE(nested.find('^'), std::string::npos);
@@ -278,7 +290,9 @@ TEST_F(WholeTable, WellKnownAttributes) {
       {DCM_IconImageSequence, Outcome::Absent},
       {DCM_ReferencedImageSequence, Outcome::ItemsCleaned},
       {DCM_SourceImageSequence, Outcome::ItemsCleaned},
-      {DCM_ContentSequence, Outcome::ItemsCleaned},
+      {DCM_ContentSequence, Outcome::ItemsDummied},
+      {DCM_PersonIdentificationCodeSequence, Outcome::ItemsDummied},
+      {DCM_GraphicAnnotationSequence, Outcome::ItemsDummied},
       {DCM_ReferencedStudySequence, Outcome::NoItems},
       {DCM_ReferencedPatientSequence, Outcome::Absent},
   };

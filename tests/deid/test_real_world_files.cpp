@@ -8,6 +8,7 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
+#include <dcmtk/dcmdata/dcsequen.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -174,6 +175,30 @@ TEST(RealWorldStructure, StructureSetKeepsItsReferencesConsistent) {
   for (std::size_t i = 0; i < old_refs.size(); ++i)
     for (std::size_t j = 0; j < old_refs.size(); ++j)
       EXPECT_EQ(old_refs[i] == old_refs[j], new_refs[i] == new_refs[j]) << old_refs[i] << " / " << old_refs[j];
+}
+
+TEST(RealWorldStructure, ReportContentKeepsNoFreeTextOrNames) {
+  // The content tree of a report gets dummy values: its texts and names, which
+  // the table does not list one by one, must not survive.
+  for (const char* name : {"test-SR.dcm", "reportsi.dcm"}) {
+    SCOPED_TRACE(name);
+    testsupport::TempDir dir;
+    auto original = fileops::DicomDataset::read(testsupport::pydicom_file(name));
+    std::set<std::string> texts;
+    deidtest::visit_elements(*original.dcm().getDataset(), [&texts](DcmElement& element) {
+      const DcmTagKey tag = element.getTag();
+      if (tag != DCM_TextValue && tag != DCM_PersonName) return;
+      for (const auto& value : split(text_of(element)))
+        if (without_padding(value).size() >= 4) texts.insert(without_padding(value));
+    });
+    ASSERT_FALSE(texts.empty());
+    auto copy = deidtest::deidentify_file(deidtest::fixed_engine(), testsupport::pydicom_file(name), dir / "out.dcm");
+    const std::string output_bytes = testsupport::read_bytes(dir / "out.dcm");
+    for (const auto& text : texts) EXPECT_EQ(output_bytes.find(text), std::string::npos) << text;
+    DcmSequenceOfItems* content = nullptr;
+    ASSERT_TRUE(copy.dcm().getDataset()->findAndGetSequence(DCM_ContentSequence, content).good());
+    EXPECT_GT(content->card(), 0u) << "the tree itself stays";
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <set>
 #include <string>
@@ -123,6 +124,13 @@ TEST(PseudonymPersonName, IsAReadableCaretNameStableForOnePerson) {
   EXPECT_GE(name.size() - caret - 1, 4u);
   EXPECT_EQ(name.find('^', caret + 1), std::string::npos);
   EXPECT_LE(name.size(), 64u);
+  // Each part reads as a name: a capital, then small letters ("Kamerodu").
+  for (const std::string part : {name.substr(0, caret), name.substr(caret + 1)}) {
+    EXPECT_TRUE(std::isupper(static_cast<unsigned char>(part[0]))) << name;
+    EXPECT_TRUE(std::all_of(part.begin() + 1, part.end(),
+                            [](unsigned char c) { return std::islower(c); }))
+        << name;
+  }
   // Padding and empty trailing components name the same person.
   EXPECT_EQ(deid::pseudonym_person_name(secret, "Doe^John^^^"), name);
   EXPECT_EQ(deid::pseudonym_person_name(secret, "Doe^John "), name);

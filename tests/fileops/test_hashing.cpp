@@ -85,6 +85,22 @@ TEST(FileHash, MissingFileIsTheFileSystemsNotFoundError) {
   }
 }
 
+TEST(FileHash, FolderIsAReadErrorNotTheDigestOfNothing) {
+  // A folder named like a DICOM file must not pass for an empty file: the
+  // watch folder deletes files whose hash equals an earlier one's.
+  TempDir dir;
+  fs::create_directory(dir / "IMG_000.dcm");
+  for (const char* hasher : {"blake3", "md5"}) {
+    SCOPED_TRACE(hasher);
+    try {
+      fileops::get_file_hash(dir / "IMG_000.dcm", hasher);
+      FAIL() << "no error";
+    } catch (const fs::filesystem_error& error) {
+      EXPECT_EQ(error.path1(), dir / "IMG_000.dcm");
+    }
+  }
+}
+
 TEST(ImageHash, PixelTextOfATinyImage) {
   TempDir dir;
   testsupport::SyntheticImage image;

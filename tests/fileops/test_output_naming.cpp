@@ -57,4 +57,11 @@ TEST(OutputNaming, MissingFolderCountsAsEmpty) {
   EXPECT_FALSE(fs::exists(dir / "a"));
 }
 
+TEST(OutputNaming, NameThatCannotBeTestedIsAnErrorNotAnEndlessSearch) {
+  // A folder name longer than the file system allows makes every test of a
+  // candidate fail; the search must stop with that error.
+  TempDir dir;
+  EXPECT_THROW(fileops::next_output_path(dir / std::string(300, 'a')), fs::filesystem_error);
+}
+
 }  // namespace

@@ -5,10 +5,14 @@
 #include "fileops/hashing.h"
 #include "tests/support/synthetic_dicom.h"
 
+#include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <openssl/evp.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using fileops::DicomDataset;
 using testsupport::pydicom_file;
@@ -105,6 +109,41 @@ TEST(PixelArray, StoredValuesMatchPydicomAcrossEncodings) {
     SCOPED_TRACE(file);
     const std::string text = pixel_text(DicomDataset::read(pydicom_file(file)).pixel_array());
     EXPECT_EQ(md5_hex(text.data(), text.size()), md5);
+  }
+}
+
+TEST(PixelArray, LayoutThatTheValueCannotHoldIsAnError) {
+  // Each layout claims more pixels than the 128 bytes of PixelData hold (or
+  // a count beyond 64 bits); reading them would run past the value.
+  struct LayoutCase {
+    const char* what;
+    std::function<void(DcmDataset&)> change;
+  };
+  const LayoutCase cases[] = {
+      {"12 bits allocated, 12 bits a pixel of data",
+       [](DcmDataset& ds) {
+         ds.putAndInsertUint16(DCM_BitsAllocated, 12);
+         ds.putAndInsertUint16(DCM_BitsStored, 12);
+         ds.putAndInsertUint16(DCM_HighBit, 11);
+         const std::vector<Uint8> bytes(8 * 8 * 12 / 8, 1);
+         ds.putAndInsertUint8Array(DCM_PixelData, bytes.data(), bytes.size());
+       }},
+      {"rows, columns, samples and frames that multiply to 2^64",
+       [](DcmDataset& ds) {
+         ds.putAndInsertUint16(DCM_Rows, 32768);
+         ds.putAndInsertUint16(DCM_Columns, 32768);
+         ds.putAndInsertUint16(DCM_SamplesPerPixel, 32768);
+         ds.putAndInsertString(DCM_NumberOfFrames, "524288");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    testsupport::SyntheticImage image;
+    image.customize = c.change;
+    testsupport::write_synthetic_dicom(dir / "odd.dcm", image);
+    const auto dataset = DicomDataset::read(dir / "odd.dcm");
+    EXPECT_THROW(dataset.pixel_array(), std::runtime_error);
   }
 }
 
