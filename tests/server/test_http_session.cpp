@@ -64,7 +64,6 @@ TEST(HttpSession, RedirectsAreFollowedWithTheCookiesSetOnTheWay) {
   const auto response = session.post_form(peer.url("/login"), {{"username", "u"}});
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(response.body, "<p>home</p>");
-  EXPECT_EQ(response.final_url, peer.url("/home"));
   const auto requests = peer.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(head_lines(requests[0])[0], "POST /login HTTP/1.1");

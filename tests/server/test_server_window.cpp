@@ -69,7 +69,7 @@ TEST_F(ServerWindowTest, LoginThenHeldImagesTurnRedAndTheUploadReportsItsCounts)
                    [](std::size_t, const std::string&, const auto& body) { body([](std::size_t) {}); }, out);
   }
 
-  wxTimerEvent tick;
+  wxTimerEvent tick(*app.duplicate_check_timer);
   app.check_image_hashes(tick);  // before login: nothing
   EXPECT_TRUE(site.received_at("/api/tarrin/check_image_hashes/").empty());
 
