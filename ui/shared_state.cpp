@@ -12,7 +12,9 @@ bool verdict_id_is_set(const nlohmann::ordered_json& verdict) {
   if (id.is_boolean()) return id.get<bool>();
   if (id.is_number_integer() || id.is_number_unsigned()) return id.get<long long>() != 0;
   if (id.is_number_float()) return id.get<double>() != 0.0;
-  if (id.is_string() || id.is_array() || id.is_object()) return !id.empty();
+  // json::empty() is false for every string, the empty one included.
+  if (id.is_string()) return !id.get_ref<const std::string&>().empty();
+  if (id.is_array() || id.is_object()) return !id.empty();
   return true;
 }
 

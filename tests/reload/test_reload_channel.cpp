@@ -1,0 +1,219 @@
+// The reload channel with real sockets: which frames trigger a reload, how
+// every frame is recorded, and failures that end only the listener.
+#include "app/logging.h"
+#include "ui/reload_channel.h"
+
+#include <spdlog/sinks/base_sink.h>
+#include <zmq.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Keeps every record and lets a test wait for one. The wait has a generous
+// cap only so that a broken channel fails the test instead of hanging it.
+class RecordWaiter : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  std::vector<std::string> texts() {
+    std::lock_guard lock(mutex_);
+    return texts_;
+  }
+  // Waits until `pred(texts)` holds; false when the cap ran out.
+  template <typename Pred>
+  bool wait_until(Pred pred) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 30s, [&] { return pred(texts_); });
+  }
+  bool wait_for_text(const std::string& text) {
+    return wait_until([&](const std::vector<std::string>& t) {
+      return std::find(t.begin(), t.end(), text) != t.end();
+    });
+  }
+  bool wait_for_count(const std::string& text, std::size_t count) {
+    return wait_until([&](const std::vector<std::string>& t) {
+      return static_cast<std::size_t>(std::count(t.begin(), t.end(), text)) >= count;
+    });
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    texts_.emplace_back(msg.payload.begin(), msg.payload.end());
+    changed_.notify_all();
+  }
+  void flush_() override {}
+
+ private:
+  std::vector<std::string> texts_;
+  std::condition_variable_any changed_;
+};
+
+class ReloadChannel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    waiter_ = std::make_shared<RecordWaiter>();
+    varnox::logger().sinks().push_back(waiter_);
+    endpoint_ = free_endpoint();
+  }
+  void TearDown() override {
+    auto& sinks = varnox::logger().sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), waiter_), sinks.end());
+  }
+
+  // A loopback port that nothing is bound to right now.
+  static std::string free_endpoint() {
+    zmq::context_t context;
+    zmq::socket_t probe(context, zmq::socket_type::pull);
+    probe.bind("tcp://127.0.0.1:*");
+    return probe.get(zmq::sockopt::last_endpoint);
+  }
+
+  void start_counting_listener() {
+    ui::start_reload_listener([this] { ++reloads_; }, endpoint_);
+    ASSERT_TRUE(waiter_->wait_for_text("idle"));
+  }
+
+  // Sends frames as parts of one message on a socket that waits for delivery.
+  void send_message(const std::vector<std::string>& frames) { send_messages({frames}); }
+
+  // Several messages over one connection, so that they arrive in order
+  // (messages of separate connections are fair-queued, in no fixed order).
+  void send_messages(const std::vector<std::vector<std::string>>& messages) {
+    zmq::context_t context;
+    zmq::socket_t push(context, zmq::socket_type::push);
+    push.set(zmq::sockopt::linger, -1);
+    push.connect(endpoint_);
+    for (const auto& frames : messages)
+      for (std::size_t i = 0; i < frames.size(); ++i)
+        push.send(zmq::buffer(frames[i]),
+                  i + 1 < frames.size() ? zmq::send_flags::sndmore : zmq::send_flags::none);
+  }
+
+  // The records the listener wrote after "idle".
+  std::vector<std::string> listener_records() {
+    auto texts = waiter_->texts();
+    auto idle = std::find(texts.begin(), texts.end(), "idle");
+    return {idle == texts.end() ? texts.end() : idle + 1, texts.end()};
+  }
+
+  std::shared_ptr<RecordWaiter> waiter_;
+  std::string endpoint_;
+  std::atomic<int> reloads_{0};
+};
+
+struct FrameCase {
+  std::string frame;
+  std::string record;  // the "msg=" record
+  bool reloads;
+};
+
+// Only the six bytes "loaded" trigger; every frame is recorded as Python
+// writes bytes.
+const FrameCase kFrames[] = {
+    {"loaded", "msg=b'loaded'", true},
+    {"loaded\n", "msg=b'loaded\\n'", false},
+    {"Loaded", "msg=b'Loaded'", false},
+    {"loade", "msg=b'loade'", false},
+    {"loadedx", "msg=b'loadedx'", false},
+    {" loaded", "msg=b' loaded'", false},
+    {std::string("loaded\0", 7), "msg=b'loaded\\x00'", false},
+    {"", "msg=b''", false},
+    {"tab\there\r", "msg=b'tab\\there\\r'", false},
+    {"back\\slash", "msg=b'back\\\\slash'", false},
+    {"it's", "msg=b\"it's\"", false},
+    {"say \"it's\"", "msg=b'say \"it\\'s\"'", false},
+    {"{} {0}", "msg=b'{} {0}'", false},
+    {"\x7f\x80\xff\x1b", "msg=b'\\x7f\\x80\\xff\\x1b'", false},
+    {"loaded", "msg=b'loaded'", true},
+};
+
+TEST_F(ReloadChannel, OnlyTheExactFrameTriggersAndEveryFrameIsRecorded) {
+  start_counting_listener();
+  std::vector<std::string> expected;
+  std::vector<std::vector<std::string>> messages;
+  int expected_reloads = 0;
+  for (const FrameCase& c : kFrames) {
+    messages.push_back({c.frame});
+    expected.push_back(c.record);
+    if (c.reloads) {
+      expected.push_back("loaded1");
+      ++expected_reloads;
+    }
+  }
+  send_messages(messages);
+  ASSERT_TRUE(waiter_->wait_for_count("loaded1", expected_reloads));
+  EXPECT_EQ(listener_records(), expected);
+  EXPECT_EQ(reloads_, expected_reloads);
+}
+
+TEST_F(ReloadChannel, EveryFrameOfOneMessageIsTakenOnItsOwn) {
+  start_counting_listener();
+  // The last "loaded1" tells that all have arrived.
+  send_messages({{"loaded", "loaded\n", "loaded", "x"}, {"loaded"}});
+  ASSERT_TRUE(waiter_->wait_for_count("loaded1", 3));
+  EXPECT_EQ(listener_records(),
+            (std::vector<std::string>{"msg=b'loaded'", "loaded1", "msg=b'loaded\\n'",
+                                      "msg=b'loaded'", "loaded1", "msg=b'x'",
+                                      "msg=b'loaded'", "loaded1"}));
+  EXPECT_EQ(reloads_, 3);
+}
+
+TEST_F(ReloadChannel, EachSentReloadMessageTriggersOnce) {
+  start_counting_listener();
+  for (int i = 0; i < 3; ++i) ui::send_reload_message(endpoint_);
+  ASSERT_TRUE(waiter_->wait_for_count("loaded1", 3));
+  EXPECT_EQ(reloads_, 3);
+  const auto records = listener_records();
+  EXPECT_EQ(std::count(records.begin(), records.end(), "msg=b'loaded'"), 3);
+}
+
+TEST_F(ReloadChannel, SendingWithNoListenerReturns) {
+  // Nothing is bound at the endpoint: the send neither fails nor waits for a
+  // listener to appear.
+  ui::send_reload_message(endpoint_);
+  SUCCEED();
+}
+
+TEST_F(ReloadChannel, PortAlreadyBoundEndsOnlyTheListener) {
+  zmq::context_t context;
+  zmq::socket_t holder(context, zmq::socket_type::pull);
+  holder.bind(endpoint_);
+
+  ui::start_reload_listener([this] { ++reloads_; }, endpoint_);
+  ASSERT_TRUE(waiter_->wait_until([](const std::vector<std::string>& texts) {
+    return std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+      return t.rfind("Reload listener stopped: ", 0) == 0;
+    });
+  }));
+  const auto texts = waiter_->texts();
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), "idle"), texts.end());
+
+  // The process and the port's real holder carry on.
+  ui::send_reload_message(endpoint_);
+  zmq::message_t frame;
+  ASSERT_TRUE(holder.recv(frame));
+  EXPECT_EQ(frame.to_string(), "loaded");
+  EXPECT_EQ(reloads_, 0);
+}
+
+TEST_F(ReloadChannel, AnErrorInTheCallbackEndsOnlyTheListener) {
+  ui::start_reload_listener([] { throw std::runtime_error("cannot post"); }, endpoint_);
+  ASSERT_TRUE(waiter_->wait_for_text("idle"));
+  send_message({"loaded"});
+  ASSERT_TRUE(waiter_->wait_for_text("Reload listener stopped: cannot post"));
+  EXPECT_EQ(listener_records(),
+            (std::vector<std::string>{"msg=b'loaded'", "loaded1",
+                                      "Reload listener stopped: cannot post"}));
+}
+
+}  // namespace

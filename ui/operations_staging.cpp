@@ -1,0 +1,97 @@
+#include "ui/operations_staging.h"
+
+#include "app/logging.h"
+#include "fileops/anonymize.h"
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <random>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace ui {
+
+namespace {
+
+// Records where the files that an error left behind are waiting, then lets
+// the error go on.
+[[noreturn]] void rethrow_with_waiting(MovePlan::const_iterator first, MovePlan::const_iterator last) {
+  if (first != last) {
+    std::string names;
+    for (auto it = first; it != last; ++it) names += (names.empty() ? "" : ", ") + it->first.string();
+    try {
+      varnox::log_debug("Files waiting outside the watch folder: {}", names);
+    } catch (...) {
+    }
+  }
+  throw;
+}
+
+}  // namespace
+
+std::string reorder_name(std::size_t index) {
+  char name[40];
+  std::snprintf(name, sizeof name, "IMG_%03zu.dcm", index);
+  return name;
+}
+
+fs::path make_staging_folder(const fs::path& parent) {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (;;) {
+    char name[40];
+    std::snprintf(name, sizeof name, "varnox-reorder-%016llx",
+                  static_cast<unsigned long long>(random()));
+    const fs::path folder = parent / name;
+    if (fs::create_directory(folder)) return folder;  // false: the name is taken
+  }
+}
+
+MovePlan stage_in_order(const std::vector<fs::path>& files, const fs::path& staging,
+                        const fs::path& watch_dir) {
+  MovePlan plan;
+  try {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      varnox::log_debug("--", files[i]);
+      const std::string name = reorder_name(i);
+      platform::rename_no_replace(files[i], staging / name);
+      plan.emplace_back(staging / name, watch_dir / name);
+    }
+  } catch (...) {
+    rethrow_with_waiting(plan.cbegin(), plan.cend());
+  }
+  return plan;
+}
+
+MovePlan stage_reanonymised(const std::vector<fs::path>& files, const fs::path& tempdir,
+                            const fs::path& watch_dir) {
+  MovePlan plan;
+  try {
+    for (const fs::path& file : files) {
+      varnox::log_debug("--", file);
+      const std::optional<fs::path> copy = fileops::annonymise(file, tempdir, false);
+      // annonymise has logged why; the file itself stays where it is.
+      if (!copy) throw std::runtime_error("No new copy was made of " + file.string());
+      fs::remove(file);
+      plan.emplace_back(*copy, watch_dir / copy->filename());
+    }
+  } catch (...) {
+    rethrow_with_waiting(plan.cbegin(), plan.cend());
+  }
+  return plan;
+}
+
+void carry_out(const MovePlan& plan) {
+  auto step = plan.cbegin();
+  try {
+    for (; step != plan.cend(); ++step) {
+      varnox::log_debug("**", step->first, step->second);
+      platform::rename_no_replace(step->first, step->second);
+    }
+  } catch (...) {
+    rethrow_with_waiting(step, plan.cend());
+  }
+}
+
+}  // namespace ui
