@@ -126,6 +126,16 @@ TEST_F(DuplicateCheck, HashesGoInFirstEntryOrderAndTheLastPathWithAHashGetsItsVe
   EXPECT_EQ(printed.substr(0, printed.find('\n')), R"(["/w/IMG_000.dcm"])");
 }
 
+TEST_F(DuplicateCheck, WatchFolderNameThatIsNotUtf8StopsNothing) {
+  // A folder name in a legacy encoding ("café" in Latin-1): only the printed
+  // texts name the path, and they must not end the check.
+  const std::filesystem::path path = "/w/caf\xe9/IMG_000.dcm";
+  file_detail_map.set(path, record_with(fake_hash('5')));
+  EXPECT_EQ(tick(), TickOutcome::Asked);
+  EXPECT_TRUE(file_duplicate_check.contains(path));
+  EXPECT_NE(printed.find("IMG_000.dcm"), std::string::npos) << printed;
+}
+
 TEST_F(DuplicateCheck, EmptyAnswerStoresNothingAndTheSameFilesAreAskedAgain) {
   file_detail_map.set("/w/IMG_000.dcm", record_with(fake_hash('c')));
   site().set_faults("check", {{{"status", 200}, {"body", "{}"}}});
