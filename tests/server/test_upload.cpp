@@ -65,12 +65,16 @@ TEST_P(UploadBatches, SendsTenFilesToARequestInListOrder) {
   // Every file arrived under "files" with its own name, in list order, and
   // the site could read each one's pixel data.
   std::vector<std::string> sent;
-  for (const auto& entry : site().received_at("/api/tarrin/upload_dicom"))
+  for (const auto& entry : site().received_at("/api/tarrin/upload_dicom")) {
+    // Each request carried the session's current csrftoken cookie as X-CSRFToken.
+    EXPECT_EQ(entry["x_csrftoken"], entry["csrf_cookie"]);
+    EXPECT_EQ(entry["user"], site().username());
     for (const auto& part : entry["files"]) {
       sent.push_back(part["filename"]);
       EXPECT_EQ(part["field"], "files");
       EXPECT_EQ(part["content_type"], "") << part.dump();  // Django's word for "none sent"
     }
+  }
   std::vector<std::string> listed;
   for (const auto& [path, hash] : files) listed.push_back(path.filename().string());
   EXPECT_EQ(sent, listed);
