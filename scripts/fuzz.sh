@@ -45,10 +45,13 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$artifacts"
   seed "$target" "$corpus"
   echo "== $target: $seconds s" >&2
+  # A length field may ask DCMTK for up to 4 GiB at once (a deflated file can
+  # declare any size); it only reserves that much and then fails at the end of
+  # the data, so single allocations may be large while real use stays capped.
   if ! ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1" \
        UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
        "$build/$target" -max_total_time="$seconds" -max_len=262144 -timeout=20 \
-         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/" \
+         -rss_limit_mb=2048 -malloc_limit_mb=8192 -print_final_stats=1 -artifact_prefix="$artifacts/" \
          "$corpus" > "$build/$target.log" 2>&1; then
     failed+=("$target")
     echo "$target found a fault; its log: $build/$target.log" >&2
