@@ -45,16 +45,20 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$artifacts"
   seed "$target" "$corpus"
   echo "== $target: $seconds s" >&2
-  if ! ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1" \
+  # The targets that talk HTTP need full stacks for libcurl's known leak.
+  unwind=""
+  [[ "$target" == *_answer ]] && unwind=":fast_unwind_on_malloc=0"
+  if ! ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1$unwind" \
+       LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp" \
        UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
        "$build/$target" -max_total_time="$seconds" -max_len=262144 -timeout=20 \
          -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/" \
          "$corpus" > "$build/$target.log" 2>&1; then
     failed+=("$target")
     echo "$target found a fault; its log: $build/$target.log" >&2
-    grep -E "ERROR|runtime error|SUMMARY|Test unit written" "$build/$target.log" | head -20 >&2 || true
+    grep -a -E "ERROR|runtime error|SUMMARY|Test unit written" "$build/$target.log" | head -20 >&2 || true
   else
-    grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$build/$target.log" >&2 || true
+    grep -a -E "stat::number_of_executed_units|stat::peak_rss_mb" "$build/$target.log" >&2 || true
   fi
 done
 
