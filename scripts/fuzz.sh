@@ -45,10 +45,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$artifacts"
   seed "$target" "$corpus"
   echo "== $target: $seconds s" >&2
-  # The targets that talk HTTP need full stacks for libcurl's known leak.
-  unwind=""
-  [[ "$target" == *_answer ]] && unwind=":fast_unwind_on_malloc=0"
-  if ! ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1$unwind" \
+  if ! ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1" \
        LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp" \
        UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
        "$build/$target" -max_total_time="$seconds" -max_len=262144 -timeout=20 \
