@@ -16,12 +16,16 @@ repeat="${BENCH_REPEAT:-3}"
 if [[ -z "${DISPLAY:-}" ]]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
-cmake --build "$build" -j "$(nproc)" --target bench_generate_ct_series bench_rescan varnox_bench >&2
+cmake --build "$build" -j "$(nproc)" --target bench_generate_ct_series bench_rescan bench_upload varnox_bench >&2
 bin="$build/bench"
 
 work="${BENCH_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/varnox-bench.XXXXXX")}"
 mkdir -p "$work"
-cleanup() { [[ -n "${BENCH_DIR:-}" ]] || rm -rf "$work"; }
+site_pid=""
+cleanup() {
+  [[ -n "$site_pid" ]] && kill "$site_pid" 2> /dev/null && wait "$site_pid" 2> /dev/null
+  [[ -n "${BENCH_DIR:-}" ]] || rm -rf "$work"
+}
 trap cleanup EXIT
 
 echo "Generating $count files in $work/in" >&2
@@ -55,6 +59,27 @@ measure cp 'rm -rf "$work/cp"' cp -r "$work/in" "$work/cp"
 measure annonymise 'rm -rf "$work/out"' "$bin/varnox_bench" annonymise "$work/in" "$work/out" --no-run-gui
 measure b3sum ':' b3sum --no-mmap --num-threads 1 "$work"/out/*.dcm
 measure rescan ':' "$bin/bench_rescan" "$work/out"
+
+# The upload: the test site on a free loopback port with an account made for
+# this run; each run starts from an empty site (no duplicates).
+site_port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+site="http://127.0.0.1:$site_port"
+export VARNOX_SITE_USER=bench VARNOX_SITE_NONCE="$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')"
+export VARNOX_SITE_PASSWORD="$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
+export VARNOX_BENCH_SITE_PASSWORD="$VARNOX_SITE_PASSWORD"
+mkdir -p "$work/site"
+PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 "$root/tests/site/run_site.py" --port "$site_port" \
+  --data "$work/site" > "$work/site.log" 2>&1 &
+site_pid=$!
+for ((i = 0; i < 200; i++)); do
+  [[ "$(curl -s "$site/test-control/ping" || true)" == "$VARNOX_SITE_NONCE" ]] && break
+  kill -0 "$site_pid" 2> /dev/null || { echo "the test site did not start:" >&2; tail -5 "$work/site.log" >&2; exit 1; }
+  sleep 0.1
+done
+(( i < 200 )) || { echo "the test site did not answer on $site" >&2; exit 1; }
+empty_site='curl -sf -X POST "$site/test-control/reset" > /dev/null; cat "$work"/out/* > /dev/null'
+measure curl "$empty_site" "$root/bench/curl_upload.sh" "$site" bench "$work/out"
+measure upload "$empty_site" "$bin/bench_upload" "$site" bench "$work/out"
 
 # The window: from process start to the last record of its first list rebuild
 # (one "add series: " record per series tile), read from its own log file.
@@ -107,6 +132,7 @@ printf "%-12s %9s  %-8s %9s  %7s  %6s  %-5s %9s %9s\n" row seconds floor seconds
 row annonymise cp 1.5
 row rescan b3sum 1.3
 row window annonymise 1.3
-awk -v a="${rss[annonymise]}" -v r="${rss[rescan]}" -v w="${rss[window]}" 'BEGIN {
-  peak = a > r ? a : r; peak = peak > w ? peak : w
+row upload curl 1.5
+awk -v a="${rss[annonymise]}" -v r="${rss[rescan]}" -v w="${rss[window]}" -v u="${rss[upload]}" 'BEGIN {
+  peak = a > r ? a : r; peak = peak > w ? peak : w; peak = peak > u ? peak : u
   printf "peak memory %.1f MB (target < 150 MB at N = 1000, not growing with N): %s\n", peak, peak < 150 ? "ok" : "MISS" }'

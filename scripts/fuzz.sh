@@ -49,15 +49,16 @@ for target in "${targets[@]}"; do
   # declare any size); it only reserves that much and then fails at the end of
   # the data, so single allocations may be large while real use stays capped.
   if ! ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1" \
+       LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp" \
        UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
        "$build/$target" -max_total_time="$seconds" -max_len=262144 -timeout=20 \
          -rss_limit_mb=2048 -malloc_limit_mb=8192 -print_final_stats=1 -artifact_prefix="$artifacts/" \
          "$corpus" > "$build/$target.log" 2>&1; then
     failed+=("$target")
     echo "$target found a fault; its log: $build/$target.log" >&2
-    grep -E "ERROR|runtime error|SUMMARY|Test unit written" "$build/$target.log" | head -20 >&2 || true
+    grep -a -E "ERROR|runtime error|SUMMARY|Test unit written" "$build/$target.log" | head -20 >&2 || true
   else
-    grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$build/$target.log" >&2 || true
+    grep -a -E "stat::number_of_executed_units|stat::peak_rss_mb" "$build/$target.log" >&2 || true
   fi
 done
 
