@@ -1,7 +1,12 @@
 // The output naming rule: the first free IMG_nnn.dcm in the target folder.
 #include "fileops/anonymize.h"
 
+#include "platform/removal_watch.h"
+
 #include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -53,16 +58,51 @@ std::vector<bool> listed_counters(const std::filesystem::path& folder) {
   return taken;
 }
 
+// The names known to be taken in one folder: its listing, and names found
+// taken since. It holds only while the folder's removal watch reports
+// nothing: new entries need no report, since every free-looking name is
+// confirmed on the file system anyway.
+struct TakenNames {
+  std::filesystem::path folder;
+  std::unique_ptr<platform::RemovalWatch> watch;
+  std::vector<bool> taken;
+};
+
+std::mutex taken_names_mutex;
+std::optional<TakenNames> taken_names;  // the folder named last
+
+// The known-taken names of `folder` at this moment: the kept ones while they
+// still hold, else a fresh listing (kept for the next call when watchable).
+std::vector<bool>& current_taken_names(const std::filesystem::path& folder,
+                                       std::vector<bool>& unkept) {
+  if (taken_names && taken_names->folder == folder &&
+      !taken_names->watch->may_have_lost_entries(folder))
+    return taken_names->taken;
+  taken_names.reset();
+  // Watching begins before the listing, so that no removal falls between.
+  auto watch = std::make_unique<platform::RemovalWatch>(folder);
+  std::vector<bool> listed = listed_counters(folder);
+  if (!watch->reliable()) {
+    unkept = std::move(listed);
+    return unkept;
+  }
+  taken_names.emplace(TakenNames{folder, std::move(watch), std::move(listed)});
+  return taken_names->taken;
+}
+
 }  // namespace
 
 std::filesystem::path next_output_path(const std::filesystem::path& target_dir) {
   // One listing replaces a test per taken name: a folder of n copies would
-  // otherwise cost n existence tests for every new file. A name found in the
-  // listing is taken; a name not in it is still confirmed on the file system,
-  // which alone decides (a case-insensitive file system, an entry made since).
-  const std::vector<bool> listed = listed_counters(target_dir);
+  // otherwise cost n existence tests for every new file, and the listing is
+  // kept while the folder loses no entry. A name known taken is skipped; a
+  // name not known taken is still confirmed on the file system, which alone
+  // decides (a case-insensitive file system, an entry made since).
+  std::lock_guard<std::mutex> lock(taken_names_mutex);
+  std::vector<bool> unkept;
+  std::vector<bool>& taken = current_taken_names(target_dir, unkept);
   for (unsigned long counter = 0;; ++counter) {
-    if (counter < listed.size() && listed[counter]) continue;
+    if (counter < taken.size() && taken[counter]) continue;
     std::filesystem::path candidate = target_dir / output_name(counter);
     std::error_code ec;
     // Any entry counts, a folder or a dangling link included.
@@ -71,6 +111,10 @@ std::filesystem::path next_output_path(const std::filesystem::path& target_dir) 
     // A name that cannot be tested (no permission, a path too long) is no
     // free name, and neither would the next one be.
     if (ec) throw std::filesystem::filesystem_error("Cannot test the output name", candidate, ec);
+    if (counter <= 1'000'000) {
+      if (counter >= taken.size()) taken.resize(counter + 1);
+      taken[counter] = true;
+    }
   }
 }
 

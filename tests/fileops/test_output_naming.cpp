@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 using testsupport::TempDir;
 namespace fs = std::filesystem;
@@ -66,6 +67,60 @@ TEST(OutputNaming, NameThatCannotBeTestedIsAnErrorNotAnEndlessSearch) {
   // candidate fail; the search must stop with that error.
   TempDir dir;
   EXPECT_THROW(fileops::next_output_path(dir / std::string(300, 'a')), fs::filesystem_error);
+}
+
+// Successive searches in one folder, with a change between them: each search
+// must see the folder as it is at that moment, not as an earlier one saw it.
+struct ChangeCase {
+  std::string what;
+  std::function<void(const fs::path&)> change;
+  std::string expected;
+};
+
+TEST(OutputNaming, EachSearchSeesTheFolderAsItIsNow) {
+  const std::vector<ChangeCase> cases = {
+      {"nothing changed", [](const fs::path&) {}, "IMG_003.dcm"},
+      {"a file removed", [](const fs::path& d) { fs::remove(d / "IMG_001.dcm"); }, "IMG_001.dcm"},
+      {"a file renamed away",
+       [](const fs::path& d) { fs::rename(d / "IMG_000.dcm", d / "kept.dcm"); }, "IMG_000.dcm"},
+      {"a file made by someone else",
+       [](const fs::path& d) { testsupport::write_bytes(d / "IMG_003.dcm", "x"); }, "IMG_004.dcm"},
+      {"a folder made and removed",
+       [](const fs::path& d) {
+         fs::create_directory(d / "IMG_003.dcm");
+         fs::remove(d / "IMG_002.dcm");
+       },
+       "IMG_002.dcm"},
+      {"the folder replaced by an empty one",
+       [](const fs::path& d) {
+         fs::rename(d, fs::path(d.string() + ".old"));
+         fs::create_directory(d);
+       },
+       "IMG_000.dcm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path folder = dir / "watch";
+    fs::create_directory(folder);
+    for (int i = 0; i < 3; ++i) {
+      const fs::path next = fileops::next_output_path(folder);
+      ASSERT_EQ(next, folder / name(i));
+      testsupport::write_bytes(next, "x");
+    }
+    c.change(folder);
+    EXPECT_EQ(fileops::next_output_path(folder), folder / c.expected);
+  }
+}
+
+TEST(OutputNaming, AnotherFolderBetweenSearchesIsListedItself) {
+  TempDir first, second;
+  testsupport::write_bytes(first / "IMG_000.dcm", "x");
+  EXPECT_EQ(fileops::next_output_path(first.path()), first / "IMG_001.dcm");
+  EXPECT_EQ(fileops::next_output_path(second.path()), second / "IMG_000.dcm");
+  testsupport::write_bytes(second / "IMG_000.dcm", "x");
+  fs::remove(first / "IMG_000.dcm");
+  EXPECT_EQ(fileops::next_output_path(first.path()), first / "IMG_000.dcm");
 }
 
 }  // namespace
