@@ -266,6 +266,26 @@ std::vector<std::uint8_t> DicomDataset::pixel_data_bytes() const {
   return out;
 }
 
+std::span<const std::uint8_t> DicomDataset::pixel_data_view(std::vector<std::uint8_t>& storage) const {
+  DcmElement& element = pixel_data_element(*file_);
+  const DcmXfer xfer_info(const_cast<DcmFileFormat&>(*file_).getDataset()->getOriginalXfer());
+  const E_ByteOrder order =
+      xfer_info.getByteOrder() == EBO_unknown ? gLocalByteOrder : xfer_info.getByteOrder();
+  // Native data held in host order are the stored bytes already.
+  if (!xfer_info.isEncapsulated() && order == gLocalByteOrder && element.getLength() > 0) {
+    Uint8* bytes = nullptr;
+    if (element.getVR() == EVR_OW) {
+      Uint16* words = nullptr;
+      if (element.getUint16Array(words).good()) bytes = reinterpret_cast<Uint8*>(words);
+    } else if (element.getUint8Array(bytes).bad()) {
+      bytes = nullptr;
+    }
+    if (bytes) return {bytes, element.getLength()};
+  }
+  storage = pixel_data_bytes();
+  return storage;
+}
+
 std::vector<std::int64_t> DicomDataset::pixel_array() const {
   register_codecs();
   return decode_pixels(*file_, source_);

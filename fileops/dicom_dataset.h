@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -71,6 +72,10 @@ class DicomDataset {
   // tag and length, in file order, without the sequence delimiter.
   // Throws ElementNotFoundError when there is no PixelData.
   std::vector<std::uint8_t> pixel_data_bytes() const;
+  // The same bytes without a copy where the data set already holds them as
+  // stored; otherwise a copy kept in `storage`. Valid while the data set
+  // and `storage` are unchanged.
+  std::span<const std::uint8_t> pixel_data_view(std::vector<std::uint8_t>& storage) const;
 
   // The decoded pixel values (stored values, signed per PixelRepresentation),
   // frames then rows then columns then samples.

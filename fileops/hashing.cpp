@@ -128,7 +128,8 @@ std::string blake3_hex(const std::uint8_t* data, std::size_t size) {
 }
 
 std::string pixel_hash(const DicomDataset& dataset) {
-  const std::vector<std::uint8_t> bytes = dataset.pixel_data_bytes();
+  std::vector<std::uint8_t> storage;
+  const std::span<const std::uint8_t> bytes = dataset.pixel_data_view(storage);
   return blake3_hex(bytes.data(), bytes.size());
 }
 

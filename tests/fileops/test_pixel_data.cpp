@@ -62,9 +62,14 @@ TEST(PixelDataBytes, EqualTheRawValueThatPydicomReads) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    const auto bytes = DicomDataset::read(pydicom_file(c.file)).pixel_data_bytes();
+    const DicomDataset dataset = DicomDataset::read(pydicom_file(c.file));
+    const auto bytes = dataset.pixel_data_bytes();
     EXPECT_EQ(bytes.size(), c.size);
     EXPECT_EQ(md5_hex(bytes.data(), bytes.size()), c.md5);
+    // The view (no copy where possible) shows the same bytes.
+    std::vector<std::uint8_t> storage;
+    const auto view = dataset.pixel_data_view(storage);
+    EXPECT_EQ(std::vector<std::uint8_t>(view.begin(), view.end()), bytes);
   }
 }
 
