@@ -4,6 +4,7 @@
 #include "ui/varnox_app.h"
 
 #include <wx/gauge.h>
+#include <wx/stattext.h>
 
 namespace ui {
 namespace {
@@ -26,8 +27,25 @@ bool RepaintThrottle::due(Clock::time_point now) {
 
 void P::update(int n) {
   gui.progress_bar->SetValue(n);
-  gui.progress_text->SetLabel(wxString::FromUTF8(text + " : " + std::to_string(n)));
-  if (gui.progress_repaint.due(RepaintThrottle::Clock::now())) repaint_progress_area(gui);
+  const wxString label = wxString::FromUTF8(text + " : " + std::to_string(n));
+  wxStaticText& shown = *gui.progress_text;
+  if (!gui.progress_repaint.due(RepaintThrottle::Clock::now())) {
+    // Nothing shows the label before the next repaint, so fitting its size
+    // (a text layout each time) waits until then.
+    const long style = shown.GetWindowStyleFlag();
+    shown.SetWindowStyleFlag(style | wxST_NO_AUTORESIZE);
+    shown.SetLabel(label);
+    shown.SetWindowStyleFlag(style);
+    label_size_pending = true;
+    return;
+  }
+  shown.SetLabel(label);
+  if (label_size_pending && !shown.HasFlag(wxST_NO_AUTORESIZE)) {
+    shown.InvalidateBestSize();
+    shown.SetSize(shown.GetBestSize());
+  }
+  label_size_pending = false;
+  repaint_progress_area(gui);
 }
 
 ProgressScope::ProgressScope(Varnox& gui, int total, const std::string& text)

@@ -36,6 +36,8 @@ class P {
   Varnox& gui;
   std::string text;
   int total;
+  // The label changed since its size was last fitted to it.
+  bool label_size_pending = false;
 };
 
 // Shows the area on construction; hides it again on every way out.

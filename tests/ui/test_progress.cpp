@@ -56,6 +56,28 @@ TEST_F(WindowTest, ErrorInsideTheProgressScopeHidesTheAreaAndPassesOn) {
   EXPECT_EQ(app.progress_text->GetLabel(), "Uploading files (in batches) : 1");
 }
 
+// Between repaints nothing shows the label, so its size may wait; at each
+// repaint it fits the label of that moment, a label set again unchanged included.
+TEST_F(WindowTest, ProgressLabelFitsItsTextAtEachRepaint) {
+  ui::Varnox& app = start();
+  ui::ProgressScope P = app.progress(1000, "Annonymise files");
+  auto fitted_size = [&] {
+    app.progress_text->InvalidateBestSize();
+    return app.progress_text->GetBestSize();
+  };
+  app.progress_repaint = ui::RepaintThrottle(std::chrono::hours(1));
+  P.update(0);  // the first update of a fresh throttle repaints
+  EXPECT_EQ(app.progress_text->GetSize(), fitted_size());
+  for (int n = 1; n <= 120; ++n) P.update(n);
+  EXPECT_EQ(app.progress_text->GetLabel(), "Annonymise files : 120");
+  app.progress_repaint = ui::RepaintThrottle(std::chrono::nanoseconds(0));
+  P.update(120);
+  EXPECT_EQ(app.progress_text->GetLabel(), "Annonymise files : 120");
+  EXPECT_EQ(app.progress_text->GetSize(), fitted_size());
+  P.update(121);
+  EXPECT_EQ(app.progress_text->GetSize(), fitted_size());
+}
+
 // The area is painted while the operation runs, but nothing else gets in:
 // a call posted before the operation waits until it has ended.
 TEST_F(WindowTest, PaintingTheProgressAreaRunsNoPostedCall) {
