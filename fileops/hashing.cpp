@@ -13,11 +13,13 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace fileops {
 namespace {
 
 constexpr std::size_t kChunkSize = 8192;
+constexpr std::size_t kChunksPerUpdate = 8;
 
 std::string to_hex(const unsigned char* bytes, std::size_t size) {
   static constexpr char digits[] = "0123456789abcdef";
@@ -87,10 +89,17 @@ std::string hash_whole_file(const std::filesystem::path& file, Hasher& hasher) {
     throw std::filesystem::filesystem_error("Cannot open file", file,
                                             std::error_code(error, std::generic_category()));
   }
-  std::array<char, kChunkSize> chunk{};
+  // The file is read in chunks of kChunkSize; the hasher gets several at once,
+  // which lets BLAKE3 hash more of its 1 KiB blocks side by side.
+  std::vector<char> batch(kChunkSize * kChunksPerUpdate);
+  std::size_t filled = 0;
   while (in) {
-    in.read(chunk.data(), chunk.size());
-    if (in.gcount() > 0) hasher.update(chunk.data(), static_cast<std::size_t>(in.gcount()));
+    in.read(batch.data() + filled, kChunkSize);
+    if (in.gcount() > 0) filled += static_cast<std::size_t>(in.gcount());
+    if (filled + kChunkSize > batch.size() || !in) {
+      if (filled > 0) hasher.update(batch.data(), filled);
+      filled = 0;
+    }
   }
   if (in.bad())
     throw std::filesystem::filesystem_error("Cannot read file", file,

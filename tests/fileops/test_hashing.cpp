@@ -47,7 +47,8 @@ TEST(FileHash, EmptyFileGivesTheDigestOfNothing) {
 TEST(FileHash, ChunkBoundariesGiveTheSameDigestAsTheWholeContent) {
   TempDir dir;
   for (std::size_t size : {std::size_t{1}, std::size_t{8191}, std::size_t{8192}, std::size_t{8193},
-                           std::size_t{3 * 8192}, std::size_t{3 * 8192 + 1}, std::size_t{100000}}) {
+                           std::size_t{3 * 8192}, std::size_t{3 * 8192 + 1}, std::size_t{8 * 8192},
+                           std::size_t{8 * 8192 + 1}, std::size_t{16 * 8192}, std::size_t{100000}}) {
     SCOPED_TRACE(size);
     const fs::path file = dir / ("f" + std::to_string(size));
     const std::string bytes = pattern(size);
