@@ -39,7 +39,8 @@ Varnox::~Varnox() = default;
 
 bool Varnox::OnInit() {
   if (!single_instance_guard()) return false;
-  start_reload_listener([this] { CallAfter([this] { AnnonymiseFilesInDir(input_dir, dir); }); });
+  zmq_thread =
+      start_reload_listener([this] { CallAfter([this] { AnnonymiseFilesInDir(input_dir, dir); }); });
   build_main_frame();
   AnnonymiseFilesInDir(input_dir, dir);
   Bind(wxEVT_KEY_DOWN, &Varnox::onKeyPress, this);
@@ -57,7 +58,8 @@ bool Varnox::single_instance_guard() {
   instance = std::make_unique<wxSingleInstanceChecker>(name);
   if (!instance->IsAnotherRunning()) return true;
   varnox::log_debug("Another instance detected");
-  send_reload_message();
+  // Lives through the pause, which gives the frame its time to be delivered.
+  const ReloadSender reload;
   varnox::log_debug("Trigger refresh");
   std::this_thread::sleep_for(std::chrono::seconds(5));
   if (!silent_fail) wxMessageBox("Another instance is running", "ERROR");
