@@ -16,6 +16,9 @@
 #include <dcmtk/dcmdata/dcxfer.h>
 
 #include <cerrno>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,11 +29,22 @@ namespace {
 
 std::string quoted(const std::filesystem::path& file) { return "\"" + file.string() + "\""; }
 
+// DCMTK finds a tag by keyword with a scan of its whole dictionary; the list
+// rebuild asks for the same few keywords for every file, so keep the answers.
 DcmTagKey tag_for_keyword(std::string_view keyword) {
-  DcmTag tag;
+  static std::mutex mutex;
+  static std::unordered_map<std::string, std::optional<DcmTagKey>> known;
   const std::string name(keyword);
-  if (DcmTag::findTagFromName(name.c_str(), tag).bad()) throw ElementNotFoundError(name);
-  return tag;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = known.find(name);
+  if (it == known.end()) {
+    DcmTag tag;
+    std::optional<DcmTagKey> found;
+    if (DcmTag::findTagFromName(name.c_str(), tag).good()) found = tag;
+    it = known.emplace(name, found).first;
+  }
+  if (!it->second) throw ElementNotFoundError(name);
+  return *it->second;
 }
 
 // Looks in the data set first, then in the meta header (TransferSyntaxUID and friends).

@@ -19,9 +19,21 @@ class InProgress {
   bool& flag_;
 };
 
+std::string utf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// The printed texts are diagnostics: a path whose bytes are not UTF-8 (a
+// folder named in a legacy encoding) is printed with U+FFFD in their place
+// instead of ending the check.
+std::string printable(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 nlohmann::ordered_json paths_json(const std::vector<std::filesystem::path>& paths) {
   auto list = nlohmann::ordered_json::array();
-  for (const auto& p : paths) list.push_back(p.string());
+  for (const auto& p : paths) list.push_back(utf8(p));
   return list;
 }
 
@@ -43,7 +55,7 @@ TickOutcome check_image_hashes_tick(DuplicateCheckState state, std::ostream& out
   std::vector<std::filesystem::path> to_check;
   for (const auto& [path, record] : state.file_detail_map)
     if (!state.file_duplicate_check.contains(path)) to_check.push_back(path);
-  out << paths_json(to_check).dump() << '\n';
+  out << printable(paths_json(to_check)) << '\n';
   if (to_check.empty()) return TickOutcome::NothingToAsk;
   if (!state.rqst) throw std::logic_error("duplicate check without a session");
 
@@ -68,8 +80,8 @@ TickOutcome check_image_hashes_tick(DuplicateCheckState state, std::ostream& out
   }
 
   auto verdicts = nlohmann::ordered_json::object();
-  for (const auto& [path, verdict] : state.file_duplicate_check) verdicts[path.string()] = verdict;
-  out << verdicts.dump() << '\n';
+  for (const auto& [path, verdict] : state.file_duplicate_check) verdicts[utf8(path)] = verdict;
+  out << printable(verdicts) << '\n';
   return TickOutcome::Asked;
 }
 

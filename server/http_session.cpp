@@ -232,17 +232,17 @@ HttpResponse HttpSession::perform(Request& request, const std::string& url) {
   }
 
   const CURLcode code = curl_easy_perform(h);
+  // The handle outlives this call: it keeps no pointer into the call's data.
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(h, CURLOPT_MIMEPOST, nullptr);
+  curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
   if (code != CURLE_OK) {
     std::string detail = error[0] ? error : curl_easy_strerror(code);
     throw NetworkError(std::string(request.method) + " " + url + " failed: " + detail);
   }
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
-  char* effective = nullptr;
-  if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
-    response.final_url = effective;
   return response;
 }
 

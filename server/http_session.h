@@ -45,8 +45,7 @@ struct HttpLimits {
 
 struct HttpResponse {
   long status = 0;
-  std::string body;       // the bytes of the last answer of a redirect chain
-  std::string final_url;  // where the redirects ended
+  std::string body;  // the bytes of the last answer of a redirect chain
 
   // The body parsed as JSON, names in the order the site sent them.
   // Throws nlohmann::json::parse_error when the body is not JSON.
@@ -75,7 +74,6 @@ class HttpSession {
   void set_header(const std::string& name, const std::string& value);
   // The value of a session-wide header; std::out_of_range when unset.
   const std::string& header(const std::string& name) const;
-  const std::vector<std::pair<std::string, std::string>>& headers() const { return headers_; }
 
   // The value of the session's cookie of that name; CookieNotFound when none.
   std::string cookie(const std::string& name) const;
@@ -88,8 +86,6 @@ class HttpSession {
   HttpResponse post_text(const std::string& url, const std::string& text);
   // multipart/form-data, one part per entry in order, no part content type.
   HttpResponse post_files(const std::string& url, const std::vector<FilePart>& parts);
-
-  const HttpLimits& limits() const { return limits_; }
 
  private:
   struct Curl;

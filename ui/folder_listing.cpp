@@ -18,6 +18,11 @@ bool has_dcm_name(const fs::path& path) {
   return true;
 }
 
+bool same_folder(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return fs::is_directory(a, ec) && fs::equivalent(a, b, ec);
+}
+
 std::vector<fs::path> list_folder(const fs::path& folder) {
   std::vector<fs::path> entries;
   std::error_code ec;

@@ -9,6 +9,10 @@ namespace ui {
 // True for names that match *.dcm regardless of letter case (SCAN.DCM too).
 bool has_dcm_name(const std::filesystem::path& path);
 
+// True when both paths name one existing folder, however they are spelled
+// (trailing "/", ".", links).
+bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // Every entry directly in `folder`, in the order the system lists them; a
 // folder that does not exist lists nothing.
 std::vector<std::filesystem::path> list_folder(const std::filesystem::path& folder);

@@ -38,6 +38,7 @@ ToolkitSession::ToolkitSession(Varnox* app) : app_(app) {
     }
     throw std::runtime_error("the window toolkit could not be initialised (no display?)");
   }
+  // A successful start drops the log target that served during it.
   route_wx_diagnostics_to_logger();
 }
 
@@ -58,7 +59,13 @@ void ToolkitSession::start() {
 
 void ToolkitSession::run() {
   app_->OnRun();
-  app_->OnExit();
+  try {
+    app_->OnExit();
+  } catch (...) {
+    // The window is gone: the log is the only place left to tell why.
+    log_current_error("window exit");
+    throw;
+  }
 }
 
 }  // namespace ui

@@ -30,6 +30,8 @@ class ToolkitSession {
   // silent_fail, and rethrown.
   void start();
   // The event loop until every top-level window has closed, then OnExit.
+  // An error of OnExit is logged at error level with a stack trace and
+  // rethrown.
   void run();
 
  private:

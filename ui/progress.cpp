@@ -1,13 +1,9 @@
 #include "ui/progress.h"
 
+#include "ui/drawing_yield.h"
 #include "ui/varnox_app.h"
 
-#include <wx/app.h>
-#include <wx/apptrait.h>
-#include <wx/evtloop.h>
 #include <wx/gauge.h>
-
-#include <memory>
 
 namespace ui {
 namespace {
@@ -17,20 +13,7 @@ namespace {
 void repaint_progress_area(Varnox& gui) {
   gui.progress_bar->Update();
   gui.progress_text->Update();
-#ifdef __WXGTK__
-  // GTK lays out and draws only from its own main loop, so Update() alone
-  // shows nothing. Let it handle just its drawing and sizing events: input,
-  // timer ticks and posted calls stay queued until the operation has ended.
-  wxTheApp->SuspendProcessingOfPendingEvents();
-  std::unique_ptr<wxEventLoopBase> temporary;
-  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-  if (!loop) {
-    temporary.reset(wxTheApp->GetTraits()->CreateEventLoop());
-    loop = temporary.get();
-  }
-  loop->YieldFor(wxEVT_CATEGORY_UI);
-  wxTheApp->ResumeProcessingOfPendingEvents();
-#endif
+  draw_now();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "app/logging.h"
 #include "ui/error_report.h"
+#include "ui/folder_listing.h"
 #include "ui/reload_channel.h"
 #include "ui/series_grid.h"
 #include "ui/sortable_list.h"
@@ -13,6 +14,7 @@
 #include <wx/utils.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #ifndef VARNOX_SITE_URL
@@ -39,6 +41,11 @@ Varnox::~Varnox() = default;
 
 bool Varnox::OnInit() {
   if (!single_instance_guard()) return false;
+  // Clearing the watch folder (at start, at exit, "Clear files") would
+  // delete the input files themselves.
+  if (same_folder(input_dir, dir))
+    throw std::invalid_argument("The watch folder is the input folder (" + dir.string() +
+                                "): choose another output folder");
   zmq_thread =
       start_reload_listener([this] { CallAfter([this] { AnnonymiseFilesInDir(input_dir, dir); }); });
   build_main_frame();
@@ -206,7 +213,7 @@ void Varnox::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor,
   try {
     wxApp::CallEventHandler(handler, functor, event);
   } catch (...) {
-    report_handler_error("event handler");
+    log_current_error("event handler");
   }
 }
 
@@ -214,18 +221,16 @@ bool Varnox::ProcessEvent(wxEvent& event) {
   try {
     return wxApp::ProcessEvent(event);
   } catch (...) {
-    report_handler_error("posted call");
+    log_current_error("posted call");
     return true;
   }
 }
 
 bool Varnox::OnExceptionInMainLoop() {
-  report_handler_error("event loop");
+  log_current_error("event loop");
   return true;
 }
 
-void Varnox::OnUnhandledException() { report_handler_error("event loop"); }
-
-void Varnox::report_handler_error(const char* where) const { log_current_error(where); }
+void Varnox::OnUnhandledException() { log_current_error("event loop"); }
 
 }  // namespace ui

@@ -161,7 +161,6 @@ class Varnox : public wxApp {
   void build_main_frame();
   void bind_handlers_1_to_4();
   void bind_handlers_5_to_10();
-  void report_handler_error(const char* where) const;
 };
 
 }  // namespace ui

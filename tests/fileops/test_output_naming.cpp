@@ -29,6 +29,10 @@ TEST(OutputNaming, FirstFreeNameIsTaken) {
       {"a gap", {"IMG_000.dcm", "IMG_002.dcm"}, {}, "IMG_001.dcm"},
       {"a folder takes the name", {}, {"IMG_000.dcm"}, "IMG_001.dcm"},
       {"other names do not count", {"img_000.dcm", "IMG_0.dcm", "IMG_000.DCM", "x.dcm"}, {}, "IMG_000.dcm"},
+      {"extra zero padding is another name", {"IMG_0000.dcm", "IMG_0001.dcm"}, {}, "IMG_000.dcm"},
+      {"names that are almost counters", {"IMG_00a.dcm", "IMG_-01.dcm", "IMG_000.dcm.bak"}, {}, "IMG_000.dcm"},
+      {"later names do not fill the first", {"IMG_001.dcm", "IMG_002.dcm"}, {}, "IMG_000.dcm"},
+      {"a huge counter is just a name", {"IMG_000.dcm", "IMG_99999999999.dcm"}, {}, "IMG_001.dcm"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

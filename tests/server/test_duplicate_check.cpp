@@ -28,8 +28,14 @@ class DuplicateCheck : public SiteTest {
     SiteTest::SetUp();
     rqst = site().logged_in_session();
   }
+  // One tick; `printed` gets what it wrote to standard output.
   TickOutcome tick() {
     std::ostringstream out;
+    struct Keep {
+      std::ostringstream& out;
+      std::string& printed;
+      ~Keep() { printed = out.str(); }
+    } keep{out, printed};
     return check_image_hashes_tick({base_site_url, login_success, rqst.get(), file_detail_map,
                                     file_duplicate_check, image_hash_check_in_progress},
                                    out);
@@ -48,6 +54,7 @@ class DuplicateCheck : public SiteTest {
   ui::FileDetailMap file_detail_map;
   ui::VerdictMap file_duplicate_check;
   bool image_hash_check_in_progress = false;
+  std::string printed;
 };
 
 TEST_F(DuplicateCheck, DoesNothingBeforeLoginOrWhileACheckRuns) {
@@ -88,6 +95,45 @@ TEST_F(DuplicateCheck, AsksOnceForEachHashWithoutVerdictAndStoresTheAnswers) {
   EXPECT_EQ(tick(), TickOutcome::Asked);
   EXPECT_EQ(asked().size(), 2u);
   EXPECT_EQ(asked()[1], asked()[0]);
+}
+
+TEST_F(DuplicateCheck, HashesGoInFirstEntryOrderAndTheLastPathWithAHashGetsItsVerdict) {
+  // A and C share a hash: it is sent once, where A first put it, and the
+  // verdict lands on C, which replaced A in the map.
+  file_detail_map.set("/w/IMG_000.dcm", record_with(fake_hash('9')));
+  file_detail_map.set("/w/IMG_001.dcm", record_with(fake_hash('0')));
+  file_detail_map.set("/w/IMG_002.dcm", record_with(fake_hash('9')));
+  // The site answers in an order of its own; the verdicts are stored in it.
+  const std::string body = "{\"" + fake_hash('0') + "\": {\"id\": null}, \"" + fake_hash('9') +
+                           "\": {\"id\": 4, \"url\": \"/dicom/4/\"}}";
+  site().set_faults("check", {{{"status", 200}, {"body", body}}});
+  EXPECT_EQ(tick(), TickOutcome::Asked);
+  ASSERT_EQ(asked().size(), 1u);
+  EXPECT_EQ(asked()[0], "[\"" + fake_hash('9') + "\", \"" + fake_hash('0') + "\"]");
+  std::vector<std::string> stored;
+  for (const auto& [path, verdict] : file_duplicate_check) stored.push_back(path.string());
+  EXPECT_EQ(stored, (std::vector<std::string>{"/w/IMG_001.dcm", "/w/IMG_002.dcm"}));
+
+  // Standard output: the paths asked about, then the whole verdict map.
+  EXPECT_EQ(printed, R"(["/w/IMG_000.dcm","/w/IMG_001.dcm","/w/IMG_002.dcm"])"
+                     "\n"
+                     R"({"/w/IMG_001.dcm":{"id":null},"/w/IMG_002.dcm":{"id":4,"url":"/dicom/4/"}})"
+                     "\n");
+
+  EXPECT_EQ(tick(), TickOutcome::Asked);
+  EXPECT_EQ(asked()[1], "[\"" + fake_hash('9') + "\"]");
+  EXPECT_TRUE(file_duplicate_check.contains("/w/IMG_000.dcm"));
+  EXPECT_EQ(printed.substr(0, printed.find('\n')), R"(["/w/IMG_000.dcm"])");
+}
+
+TEST_F(DuplicateCheck, WatchFolderNameThatIsNotUtf8StopsNothing) {
+  // A folder name in a legacy encoding ("café" in Latin-1): only the printed
+  // texts name the path, and they must not end the check.
+  const std::filesystem::path path = "/w/caf\xe9/IMG_000.dcm";
+  file_detail_map.set(path, record_with(fake_hash('5')));
+  EXPECT_EQ(tick(), TickOutcome::Asked);
+  EXPECT_TRUE(file_duplicate_check.contains(path));
+  EXPECT_NE(printed.find("IMG_000.dcm"), std::string::npos) << printed;
 }
 
 TEST_F(DuplicateCheck, EmptyAnswerStoresNothingAndTheSameFilesAreAskedAgain) {
@@ -146,7 +192,13 @@ INSTANTIATE_TEST_SUITE_P(
                         {{"status", 200},
                          {"body", "{\"" + std::string(64, '1') + "\": {\"id\": null}, \"" +
                                       std::string(64, 'f') + "\": {\"id\": 1}}"}},
-                        1}),
+                        1},
+        // Names are taken in the answer's order: the stranger comes first here.
+        FailedCheckCase{"HashNotAskedAboutFirst",
+                        {{"status", 200},
+                         {"body", "{\"" + std::string(64, 'f') + "\": {\"id\": 1}, \"" +
+                                      std::string(64, '1') + "\": {\"id\": null}}"}},
+                        0}),
     [](const testing::TestParamInfo<FailedCheckCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DuplicateCheck, SessionWithoutCsrfCookieEndsTheTick) {

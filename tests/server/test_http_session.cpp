@@ -56,14 +56,14 @@ TEST(HttpSession, SessionHeadersGoWithEveryCallAndSettingAgainReplaces) {
 
 TEST(HttpSession, RedirectsAreFollowedWithTheCookiesSetOnTheWay) {
   // A form POST answered 302 goes on as a GET, as a browser does, and the
-  // cookie set by the redirect goes with it.
-  RawHttpPeer peer({answer(302, "", {"Set-Cookie: sessionid=s1; Path=/; HttpOnly", "Location: /home"}),
+  // cookie set by the redirect goes with it. The redirect's own page is not
+  // part of the answer: the login judges the last page alone.
+  RawHttpPeer peer({answer(302, "<button>Login</button>", {"Set-Cookie: sessionid=s1; Path=/; HttpOnly", "Location: /home"}),
                     answer(200, "<p>home</p>", {"Set-Cookie: csrftoken=c2; Path=/"})});
   HttpSession session;
   const auto response = session.post_form(peer.url("/login"), {{"username", "u"}});
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(response.body, "<p>home</p>");
-  EXPECT_EQ(response.final_url, peer.url("/home"));
   const auto requests = peer.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(head_lines(requests[0])[0], "POST /login HTTP/1.1");

@@ -145,6 +145,48 @@ TEST_F(LoginDialogTest, NetworkFailureStoresNothingAndShowsNoError) {
   dialog->Destroy();
 }
 
+struct FailedPostCase {
+  const char* name;
+  const char* fault;  // what the site does with the form POST
+};
+
+void PrintTo(const FailedPostCase& c, std::ostream* os) { *os << c.name; }
+
+class LoginPostFailure : public LoginDialogTest, public testing::WithParamInterface<FailedPostCase> {};
+
+// The form went out with the password in it, and then the call failed: the
+// error that ends the attempt names no part of the form.
+TEST_P(LoginPostFailure, LeavesThePasswordOutOfEveryMessage) {
+  site().set_faults("login", {"ok", GetParam().fault});
+  server::LoginTarget quick = target();
+  quick.limits = {2, 1, 1};
+  auto* dialog = new LoginDialog(quick);
+  dialog->user->SetValue(site().username());
+  dialog->password->SetValue(site().password());
+  testsupport::LogCapture log;
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  click(dialog->login_button);
+  const std::string printed = testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
+  EXPECT_EQ(login_posts(), 1u);
+  EXPECT_FALSE(rqst);
+  EXPECT_FALSE(login_success);
+  EXPECT_FALSE(dialog->error_text->IsShown());
+  EXPECT_NE(printed.find("Login attempt failed"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find(site().password()), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("csrfmiddlewaretoken"), std::string::npos) << printed;
+  for (const auto& record : log.records())
+    EXPECT_EQ(record.message.find(site().password()), std::string::npos) << record.message;
+  dialog->Destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LoginPostFailure,
+                         testing::Values(FailedPostCase{"ConnectionClosed", "close"},
+                                         FailedPostCase{"Stalled", "hang"}),
+                         [](const testing::TestParamInfo<FailedPostCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST_F(LoginDialogTest, EmptyFieldsAreAnAttemptThatFails) {
   auto* dialog = new LoginDialog(target());
   click(dialog->login_button);

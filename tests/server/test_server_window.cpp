@@ -35,6 +35,13 @@ class ServerWindowTest : public uitest::WindowTest {
     uitest::WindowTest::TearDown();
     TestSite::instance().reset();
   }
+  // Presses the upload button with the left mouse button, as a user does.
+  static void press_upload(ui::Varnox& app) {
+    wxMouseEvent press(wxEVT_LEFT_DOWN);
+    press.SetId(app.upload_button->GetId());
+    press.SetEventObject(app.upload_button);
+    app.upload_button->ProcessWindowEvent(press);
+  }
   // Presses Login and, inside the dialog's modal run, types and presses its button.
   void log_in_through_the_dialog(ui::Varnox& app, const std::string& password) {
     modals->Unregister();  // let the real dialog run
@@ -69,7 +76,7 @@ TEST_F(ServerWindowTest, LoginThenHeldImagesTurnRedAndTheUploadReportsItsCounts)
                    [](std::size_t, const std::string&, const auto& body) { body([](std::size_t) {}); }, out);
   }
 
-  wxTimerEvent tick;
+  wxTimerEvent tick(*app.duplicate_check_timer);
   app.check_image_hashes(tick);  // before login: nothing
   EXPECT_TRUE(site.received_at("/api/tarrin/check_image_hashes/").empty());
 
@@ -92,10 +99,7 @@ TEST_F(ServerWindowTest, LoginThenHeldImagesTurnRedAndTheUploadReportsItsCounts)
   EXPECT_EQ(red_rows, 1);
 
   // The upload button reacts to the left mouse button going down.
-  wxMouseEvent press(wxEVT_LEFT_DOWN);
-  press.SetId(app.upload_button->GetId());
-  press.SetEventObject(app.upload_button);
-  app.upload_button->ProcessWindowEvent(press);
+  press_upload(app);
   run_posted_calls();  // the upload, then its message
   ASSERT_FALSE(modals->shown.empty());
   EXPECT_EQ(modals->shown.back().message, "Files uploaded: 11\nDuplicate files (not uploaded): 1");
@@ -104,6 +108,43 @@ TEST_F(ServerWindowTest, LoginThenHeldImagesTurnRedAndTheUploadReportsItsCounts)
   for (const auto& entry : site.received_at("/api/tarrin/upload_dicom")) batches.push_back(entry["files"].size());
   EXPECT_EQ(batches, (std::vector<std::size_t>{1, 10, 2}));
   EXPECT_FALSE(app.progress_bar->IsShown());
+}
+
+TEST_F(ServerWindowTest, FailedUploadShowsNothingAndKeepsTheVerdictsAndEachPressUploadsEverything) {
+  TestSite& site = TestSite::instance();
+  for (std::uint16_t seed = 1; seed <= 3; ++seed)
+    testsupport::write_synthetic_dicom(input / ("in_" + std::to_string(seed) + ".dcm"), uitest::image(seed));
+  ui::Varnox& app = start({.dev = true});
+  log_in_through_the_dialog(app, site.password());
+  ASSERT_TRUE(app.login_success);
+  wxTimerEvent tick(*app.duplicate_check_timer);
+  app.check_image_hashes(tick);
+  run_posted_calls();
+  ASSERT_EQ(app.file_duplicate_check.size(), 3u);
+
+  // The site drops the connection: the upload ends, the window stays.
+  uitest::LogCapture log;
+  site.set_faults("upload", {"close"});
+  const std::size_t boxes_before = modals->shown.size();
+  press_upload(app);
+  run_posted_calls();
+  EXPECT_EQ(modals->shown.size(), boxes_before);
+  EXPECT_EQ(app.file_duplicate_check.size(), 3u);
+  EXPECT_FALSE(app.progress_bar->IsShown());
+  EXPECT_TRUE(uitest::has_record(log, "error", "posted call failed"));
+  EXPECT_TRUE(site.images().empty());
+
+  // Two presses post two complete uploads, each with its own message.
+  press_upload(app);
+  press_upload(app);
+  run_posted_calls();
+  ASSERT_EQ(modals->shown.size(), boxes_before + 2);
+  EXPECT_EQ(modals->shown[boxes_before].message, "Files uploaded: 3\nDuplicate files (not uploaded): 0");
+  EXPECT_EQ(modals->shown[boxes_before + 1].message, "Files uploaded: 0\nDuplicate files (not uploaded): 3");
+  EXPECT_TRUE(app.file_duplicate_check.empty());
+  std::vector<std::size_t> batches;
+  for (const auto& entry : site.received_at("/api/tarrin/upload_dicom")) batches.push_back(entry["files"].size());
+  EXPECT_EQ(batches, (std::vector<std::size_t>{3, 3, 3}));
 }
 
 }  // namespace

@@ -65,12 +65,16 @@ TEST_P(UploadBatches, SendsTenFilesToARequestInListOrder) {
   // Every file arrived under "files" with its own name, in list order, and
   // the site could read each one's pixel data.
   std::vector<std::string> sent;
-  for (const auto& entry : site().received_at("/api/tarrin/upload_dicom"))
+  for (const auto& entry : site().received_at("/api/tarrin/upload_dicom")) {
+    // Each request carried the session's current csrftoken cookie as X-CSRFToken.
+    EXPECT_EQ(entry["x_csrftoken"], entry["csrf_cookie"]);
+    EXPECT_EQ(entry["user"], site().username());
     for (const auto& part : entry["files"]) {
       sent.push_back(part["filename"]);
       EXPECT_EQ(part["field"], "files");
       EXPECT_EQ(part["content_type"], "") << part.dump();  // Django's word for "none sent"
     }
+  }
   std::vector<std::string> listed;
   for (const auto& [path, hash] : files) listed.push_back(path.filename().string());
   EXPECT_EQ(sent, listed);
@@ -93,15 +97,10 @@ TEST_F(Upload, FailedBatchIsSentOnceMoreWithFullContentAndLogged) {
   ui::FileMap first;
   first.set(files.begin()->first, "h");
   run(first);  // the site now holds IMG_000's image
-  site().reset();
-  ui::FileMap held_first;
-  for (const auto& [path, hash] : files) held_first.set(path, hash);
-  // Reset forgot the images: upload the first again so that it is held.
-  run(first);
   site().set_faults("upload", {"500"});
 
   LogCapture log;
-  const auto lists = run(held_first);
+  const auto lists = run(files);
   EXPECT_EQ(lists.uploaded.size(), 2u);
   EXPECT_EQ(lists.duplicates.size(), 1u);
   EXPECT_EQ(server::upload_complete_text(2, 1), "Files uploaded: 2\nDuplicate files (not uploaded): 1");
@@ -112,7 +111,7 @@ TEST_F(Upload, FailedBatchIsSentOnceMoreWithFullContentAndLogged) {
   for (std::size_t r = 1; r < 3; ++r) {
     ASSERT_EQ(requests[r]["files"].size(), 3u);
     std::size_t i = 0;
-    for (const auto& [path, hash] : held_first)
+    for (const auto& [path, hash] : files)
       EXPECT_EQ(requests[r]["files"][i++]["size"], std::filesystem::file_size(path));
   }
 

@@ -16,18 +16,18 @@ namespace {
 
 // Writes straight into the watch folder; a Refresh lists them.
 void watch_files(const fs::path& watch) {
-  struct Spec {
+  struct WatchFile {
     const char* file;
     int instance;
     const char* slice;
     const char* name;
     const char* series_uid;
   };
-  const Spec specs[] = {{"IMG_000.dcm", 7, "10.0", "Beta^B", "1.2.3.9"},
+  const WatchFile to_write[] = {{"IMG_000.dcm", 7, "10.0", "Beta^B", "1.2.3.9"},
                         {"IMG_001.dcm", 120, "9.5", "Alpha^A", "1.2.3.10"},
                         {"IMG_002.dcm", 12, "-2", "Gamma^C", "1.2.3.1"}};
   std::uint16_t seed = 1;
-  for (const auto& s : specs) {
+  for (const auto& s : to_write) {
     auto img = image(seed++, s.series_uid, std::string("S") + s.slice);
     img.instance_number = s.instance;
     img.slice_location = s.slice;
@@ -229,6 +229,12 @@ TEST_F(WindowTest, FiveSeriesFillARowOfFourAndStartASecondRow40PixelsLower) {
   ASSERT_EQ(shown.size(), 5u);
   EXPECT_EQ(shown[2], (std::pair<std::string, std::string>{"...", "[3]"}));
   EXPECT_EQ(shown[4], (std::pair<std::string, std::string>{"one", "[1]"}));
+  for (auto* item : grid.series_sizer->GetChildren()) {
+    wxWindow* tile = item->GetWindow();
+    EXPECT_EQ(tile->GetBackgroundColour(), *wxBLUE);
+    EXPECT_EQ(tile->GetForegroundColour(), *wxWHITE);
+    EXPECT_TRUE(tile->GetChildren()[1]->HasFlag(wxALIGN_CENTER_HORIZONTAL));
+  }
   const auto& items = grid.series_sizer->GetChildren();
   // Row by row, left to right: four tiles, then a second row 40 pixels apart
   // (how tall a row is depends on the room the frame's layout leaves the grid).

@@ -194,7 +194,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailingThirdFileAtStart,
                                            FailingStartCase{"silent", true, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(WindowTest, FailingThirdFileOnLoadEndsThePassAndTheWindowStays) {
+struct LaterPassCase {
+  const char* name;
+  bool posted;  // as the reload channel runs it, else from "Load"
+  const char* record;
+};
+void PrintTo(const LaterPassCase& c, std::ostream* os) { *os << c.name; }
+
+class FailingThirdFileLater : public WindowTest,
+                              public ::testing::WithParamInterface<LaterPassCase> {};
+
+TEST_P(FailingThirdFileLater, EndsThePassAndTheWindowStays) {
   write_synthetic_dicom(input / "a.dcm", image(1));
   ui::Varnox& app = start();
   ASSERT_EQ(app.list_ctrl->GetItemCount(), 1);
@@ -202,7 +212,12 @@ TEST_F(WindowTest, FailingThirdFileOnLoadEndsThePassAndTheWindowStays) {
   three_inputs(input, false);
   LogCapture log;
 
-  click(app.manual_load_button);
+  if (GetParam().posted) {
+    app.CallAfter([&app] { app.AnnonymiseFilesInDir(app.input_dir, app.dir); });
+    app.ProcessPendingEvents();
+  } else {
+    click(app.manual_load_button);
+  }
 
   // Two new copies written and cached, no reload: the list shows what it showed.
   EXPECT_EQ(watch_names(),
@@ -213,9 +228,15 @@ TEST_F(WindowTest, FailingThirdFileOnLoadEndsThePassAndTheWindowStays) {
   EXPECT_FALSE(app.progress_bar->IsShown());
   EXPECT_FALSE(app.progress_text->IsShown());
   EXPECT_EQ(app.progress_text->GetLabel(), "Annonymise files : 2");
-  EXPECT_TRUE(has_record(log, "error", "event handler failed"));
+  EXPECT_TRUE(has_record(log, "error", GetParam().record));
   EXPECT_TRUE(app.frame->IsShown());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailingThirdFileLater,
+    ::testing::Values(LaterPassCase{"load_button", false, "event handler failed"},
+                      LaterPassCase{"posted", true, "posted call failed"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct NoFolderCase {
   const char* name;
@@ -264,3 +285,36 @@ TEST_F(WindowTest, EmptyInputFolderShowsAndHidesTheProgressAndListsTheWatchFolde
   EXPECT_NE(std::find(texts.begin(), texts.end(), "is dir"), texts.end());
   EXPECT_NE(std::find(texts.begin(), texts.end(), "[]"), texts.end());
 }
+
+// The same folder as input and watch folder would have its input files
+// deleted by the clearing at start and at exit: such a start is refused.
+class WatchFolderIsTheInputFolder : public WindowTest,
+                                    public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WatchFolderIsTheInputFolder, RefusesTheStartAndKeepsTheInputFiles) {
+  write_synthetic_dicom(input / "a.dcm", image(1));
+  testsupport::write_bytes(input / "notes.txt", "kept");
+  const std::string spelling = GetParam();
+  if (spelling == "link") {
+    fs::create_directory_symlink(input, tmp.path() / "link");
+    watch = tmp.path() / "link";
+  } else {
+    watch = input / spelling;
+  }
+  LogCapture log;
+
+  EXPECT_ANY_THROW(start_expecting_error({.silent_fail = false}));
+
+  EXPECT_EQ(ui::list_folder(input).size(), 2u);
+  EXPECT_TRUE(fs::exists(input / "a.dcm"));
+  EXPECT_TRUE(has_record(log, "error", "window start failed"));
+  ASSERT_EQ(modals->shown.size(), 1u);
+  EXPECT_EQ(modals->shown[0].caption, "ERROR");
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, WatchFolderIsTheInputFolder,
+                         ::testing::Values("", ".", "link"),
+                         [](const auto& info) {
+                           const std::string s = info.param;
+                           return s.empty() ? std::string("same") : s == "." ? "dot" : s;
+                         });

@@ -46,10 +46,24 @@ TEST_F(WindowTest, FrameHoldsTheWidgetsInTheirOrderWithTheirTexts) {
   EXPECT_EQ(app.series_grid->text->GetLabel(), "SERIES TO UPLOAD");
   EXPECT_FALSE(app.progress_bar->IsShown());
 
-  // Sizer items top to bottom with their proportions.
+  // Sizer items top to bottom with their proportions, each expanded, no border.
   std::vector<int> proportions;
-  for (auto* item : app.panel_sizer->GetChildren()) proportions.push_back(item->GetProportion());
+  for (auto* item : app.panel_sizer->GetChildren()) {
+    proportions.push_back(item->GetProportion());
+    EXPECT_EQ(item->GetFlag(), wxEXPAND);
+    EXPECT_EQ(item->GetBorder(), 0);
+  }
   EXPECT_EQ(proportions, (std::vector<int>{1, 1, 2, 8, 2, 2, 2}));
+  const auto& items = app.panel_sizer->GetChildren();
+  const std::vector<std::pair<wxSizer*, int>> rows{
+      {items[0]->GetSizer(), 1}, {items[1]->GetSizer(), 1}, {app.progress_sizer, 2}};
+  for (const auto& [row, proportion] : rows)
+    for (auto* item : row->GetChildren()) {
+      EXPECT_EQ(item->GetProportion(), proportion);
+      EXPECT_EQ(item->GetFlag(), wxEXPAND);
+    }
+  EXPECT_EQ(items[1]->GetSizer()->GetItem(static_cast<size_t>(0))->GetWindow(), app.login_button);
+  EXPECT_EQ(items[6]->GetSizer(), app.progress_sizer);
 
   EXPECT_TRUE(app.duplicate_check_timer->IsRunning());
   EXPECT_EQ(app.duplicate_check_timer->GetInterval(), 2000);
@@ -145,7 +159,17 @@ TEST_F(WindowTest, ClearFilesDeletesEverythingAndEmptiesListTilesAndCaches) {
   EXPECT_TRUE(app.files.empty());
 }
 
-TEST_F(WindowTest, ClearFilesStopsAtASubfolder) {
+struct SubfolderCase {
+  const char* name;
+  bool by_closing;  // else the "Clear files" button
+  const char* record;
+};
+void PrintTo(const SubfolderCase& c, std::ostream* os) { *os << c.name; }
+
+class ClearingMeetsASubfolder : public WindowTest,
+                                public ::testing::WithParamInterface<SubfolderCase> {};
+
+TEST_P(ClearingMeetsASubfolder, StopsThereAndLogsTheError) {
   ui::Varnox& app = start();
   for (const char* n : {"a.txt", "b.dcm", "c.bin", "d.txt"}) testsupport::write_bytes(watch / n, n);
   fs::create_directories(watch / "sub");
@@ -159,11 +183,20 @@ TEST_F(WindowTest, ClearFilesStopsAtASubfolder) {
   std::sort(expected.begin(), expected.end());
   LogCapture log;
 
-  click(app.clear_files_button);
+  if (GetParam().by_closing)
+    EXPECT_ANY_THROW(close_and_run());
+  else
+    click(app.clear_files_button);
 
   EXPECT_EQ(watch_names(), expected);
-  EXPECT_TRUE(has_record(log, "error", "event handler failed"));
+  EXPECT_TRUE(has_record(log, "error", GetParam().record));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClearingMeetsASubfolder,
+    ::testing::Values(SubfolderCase{"button", false, "event handler failed"},
+                      SubfolderCase{"closing", true, "window exit failed"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, StartWithClearFilesAndASubfolderFails) {
   fs::create_directories(watch / "sub");

@@ -1,9 +1,13 @@
 // The progress display: entry, update(n) and exit on every way out.
 #include "tests/ui/window_harness.h"
 
+#include "ui/sortable_list.h"
+
 #include <wx/gauge.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -69,4 +73,45 @@ TEST_F(WindowTest, PaintingTheProgressAreaRunsNoPostedCall) {
   EXPECT_FALSE(ran);
   app.ProcessPendingEvents();
   EXPECT_TRUE(ran);
+}
+
+// Nor does any other handler: the pointer entering a button, the close
+// button and a one-shot timer's tick wait until the operation has ended; a
+// repeating timer's tick is skipped, since the timer fires again.
+TEST_F(WindowTest, PaintingTheProgressAreaRunsNoHandler) {
+  ui::Varnox& app = start();
+  while (app.Pending()) app.Dispatch();
+  std::map<std::string, int> ran;
+  wxTimer repeating, one_shot;
+  repeating.SetOwner(&repeating, wxWindow::NewControlId());
+  one_shot.SetOwner(&one_shot, wxWindow::NewControlId());
+  app.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ++ran["repeating tick"]; }, repeating.GetId());
+  app.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ++ran["one-shot tick"]; }, one_shot.GetId());
+  app.drag_button->Bind(wxEVT_ENTER_WINDOW, [&](wxMouseEvent& e) {
+    ++ran["pointer enters"];
+    e.Skip();
+  });
+  app.frame->Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& e) { ++ran["close"]; e.Veto(); });
+
+  for (int step : {0, 3}) {
+    const wxPoint over_button = app.drag_button->GetScreenPosition() + wxPoint(5 + step, 5);
+    ASSERT_EQ(std::system((std::string(X_MOVE_POINTER) + " " + std::to_string(over_button.x) +
+                           " " + std::to_string(over_button.y)).c_str()), 0);
+  }
+  ASSERT_EQ(std::system((std::string(X_CLOSE_WINDOW) + " Tovask").c_str()), 0);
+  ASSERT_TRUE(ran.empty()) << ran.begin()->first;
+  repeating.Start(1);
+  one_shot.StartOnce(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // both timers due
+  {
+    ui::ProgressScope P = app.progress(3, "Annonymise files");
+    P.update(0);
+    EXPECT_TRUE(ran.empty()) << ran.begin()->first;
+  }
+  repeating.Stop();
+  while (app.Pending()) app.Dispatch();
+  app.ProcessPendingEvents();
+  EXPECT_EQ(ran["one-shot tick"], 1);
+  EXPECT_EQ(ran["close"], 1);
+  EXPECT_EQ(ran["pointer enters"], 1);
 }

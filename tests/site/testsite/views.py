@@ -148,9 +148,18 @@ def upload_dicom(request):
     return JsonResponse({"uploaded": uploaded, "duplicates": duplicates})
 
 
-# Test-only controls; the site never runs anywhere but loopback.
+LOOPBACK = {"127.0.0.1", "::1"}
+
+
+# Test-only controls: the site listens on loopback only, and the controls
+# refuse any other peer too, whatever address the site is started on.
 def control_view(view):
-    return csrf_exempt(view)
+    @functools.wraps(view)
+    def wrapper(request, *args, **kwargs):
+        if request.META.get("REMOTE_ADDR") not in LOOPBACK:
+            return HttpResponse("test controls answer loopback only", status=403)
+        return view(request, *args, **kwargs)
+    return csrf_exempt(wrapper)
 
 
 @control_view
@@ -168,15 +177,15 @@ def reset(request):
 
 @control_view
 def faults(request):
-    spec = json.loads(request.body)
-    control.set_faults(spec["endpoint"], spec["faults"])
+    asked = json.loads(request.body)
+    control.set_faults(asked["endpoint"], asked["faults"])
     return JsonResponse({"ok": True})
 
 
 @control_view
 def pages(request):
-    spec = json.loads(request.body)
-    for name, html in spec.items():
+    asked = json.loads(request.body)
+    for name, html in asked.items():
         control.set_page(name, html)
     return JsonResponse({"ok": True})
 

@@ -1,0 +1,28 @@
+#pragma once
+// The program as a real child process, with its own HOME and, when the test
+// runs as root, optionally as an unprivileged user (root reads every file).
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace faulttest {
+
+struct Child {
+  std::filesystem::path program;
+  std::vector<std::string> args;
+  std::filesystem::path home;   // HOME of the child
+  bool as_nobody = false;       // only when running as root
+};
+
+struct ChildResult {
+  int status = -1;  // exit status; -1 when it did not end normally
+  bool hung = false;  // killed by the safety net: it never ended by itself
+};
+
+// Runs the child to its end. Its output goes to `output_file`.
+ChildResult run_child(const Child& child, const std::filesystem::path& output_file);
+
+bool running_as_root();
+constexpr unsigned kNobody = 65534;
+
+}  // namespace faulttest
