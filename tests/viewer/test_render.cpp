@@ -128,6 +128,20 @@ TEST_F(RenderTest, TheFirstVoiWindowIsUsed) {
   EXPECT_LT(grey_at(image, 1, 0), 255);
 }
 
+TEST_F(RenderTest, AFirstVoiWindowThatCannotBeUsedCountsAsNone) {
+  // A width below 1 is no window: the full range is shown instead.
+  testsupport::SyntheticImage broken;
+  broken.pixel_seed = 100;
+  broken.customize = [](DcmDataset& data) {
+    data.putAndInsertOFStringArray(DCM_WindowCenter, "108");
+    data.putAndInsertOFStringArray(DCM_WindowWidth, "0");
+  };
+  write_synthetic_dicom(tmp / "broken_window.dcm", broken);
+  const RgbImage image = render_first_frame(tmp / "broken_window.dcm");
+  EXPECT_EQ(grey_at(image, 0, 0), 0);
+  EXPECT_GE(grey_at(image, 7, 7), 254);
+}
+
 TEST_F(RenderTest, FilesWithoutAnImageAreRefused) {
   testsupport::write_bytes(tmp / "notes.txt", "Patient list\nnot an image\n");
   testsupport::write_bytes(tmp / "empty.dcm", "");
