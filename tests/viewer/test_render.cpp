@@ -99,47 +99,41 @@ INSTANTIATE_TEST_SUITE_P(Files, OpenRender,
                                            OpenCase{"SC_rgb_small_odd.dcm", 3, 3, true}),
                          [](const auto& info) { return viewertest::file_test_name(info.param.file); });
 
-TEST_F(RenderTest, WithoutVoiWindowTheFullRangeIsStretched) {
-  // Pixel values 100..163 and no window: lowest black, highest white.
-  testsupport::SyntheticImage plain;
-  plain.pixel_seed = 100;
-  write_synthetic_dicom(tmp / "plain.dcm", plain);
-  const RgbImage image = render_first_frame(tmp / "plain.dcm");
-  EXPECT_EQ(grey_at(image, 0, 0), 0);
-  EXPECT_GE(grey_at(image, 7, 7), 254);
-  EXPECT_FALSE(has_colour(image));
+// Pixel values 100..163 under the window of `centre`/`width` (none: empty).
+RgbImage render_with_window(const std::filesystem::path& file, const char* centre,
+                            const char* width) {
+  testsupport::SyntheticImage image;
+  image.pixel_seed = 100;
+  if (*width) {
+    image.customize = [=](DcmDataset& data) {
+      data.putAndInsertOFStringArray(DCM_WindowCenter, centre);
+      data.putAndInsertOFStringArray(DCM_WindowWidth, width);
+    };
+  }
+  write_synthetic_dicom(file, image);
+  return render_first_frame(file);
+}
+
+TEST_F(RenderTest, WithoutAUsableVoiWindowTheFullRangeIsStretched) {
+  // No window, or a first one whose width is below 1: lowest black, highest white.
+  const char* const windows[][2] = {{"", ""}, {"108", "0"}, {"108\\5000", "0\\10000"}};
+  for (const auto& [centre, width] : windows) {
+    const RgbImage image = render_with_window(tmp / "plain.dcm", centre, width);
+    EXPECT_EQ(grey_at(image, 0, 0), 0) << width;
+    EXPECT_GE(grey_at(image, 7, 7), 254) << width;
+    EXPECT_FALSE(has_colour(image));
+  }
 }
 
 TEST_F(RenderTest, TheFirstVoiWindowIsUsed) {
   // First window 100..116 (centre 108.5, width 16), second one wide: values
   // above the first window are white, so more than half of the image is.
-  testsupport::SyntheticImage windowed;
-  windowed.pixel_seed = 100;
-  windowed.customize = [](DcmDataset& data) {
-    data.putAndInsertOFStringArray(DCM_WindowCenter, "108.5\\5000");
-    data.putAndInsertOFStringArray(DCM_WindowWidth, "16\\10000");
-  };
-  write_synthetic_dicom(tmp / "windowed.dcm", windowed);
-  const RgbImage image = render_first_frame(tmp / "windowed.dcm");
+  const RgbImage image = render_with_window(tmp / "windowed.dcm", "108.5\\5000", "16\\10000");
   EXPECT_EQ(grey_at(image, 0, 0), 0);
   EXPECT_EQ(grey_at(image, 2, 0), 255);  // value 116
   EXPECT_EQ(grey_at(image, 7, 7), 255);
   EXPECT_GT(grey_at(image, 1, 0), 0);    // value 108 lies inside the window
   EXPECT_LT(grey_at(image, 1, 0), 255);
-}
-
-TEST_F(RenderTest, AFirstVoiWindowThatCannotBeUsedCountsAsNone) {
-  // A width below 1 is no window: the full range is shown instead.
-  testsupport::SyntheticImage broken;
-  broken.pixel_seed = 100;
-  broken.customize = [](DcmDataset& data) {
-    data.putAndInsertOFStringArray(DCM_WindowCenter, "108");
-    data.putAndInsertOFStringArray(DCM_WindowWidth, "0");
-  };
-  write_synthetic_dicom(tmp / "broken_window.dcm", broken);
-  const RgbImage image = render_first_frame(tmp / "broken_window.dcm");
-  EXPECT_EQ(grey_at(image, 0, 0), 0);
-  EXPECT_GE(grey_at(image, 7, 7), 254);
 }
 
 TEST_F(RenderTest, FilesWithoutAnImageAreRefused) {
