@@ -15,4 +15,8 @@ std::filesystem::path default_output_dir();
 // std::filesystem::filesystem_error (file_exists) and leaves both in place.
 void rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Whether two existing paths lie on one volume, so that a rename can move a
+// file from one to the other. Throws filesystem_error when either is missing.
+bool same_volume(const std::filesystem::path& a, const std::filesystem::path& b);
+
 }  // namespace platform

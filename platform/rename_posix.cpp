@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -42,6 +43,13 @@ void rename_no_replace(const std::filesystem::path& from, const std::filesystem:
     fail(error, "rename_no_replace", from, to);
 #endif
   detail::link_then_unlink(from, to);
+}
+
+bool same_volume(const std::filesystem::path& a, const std::filesystem::path& b) {
+  struct stat a_stat{}, b_stat{};
+  if (::stat(a.c_str(), &a_stat) != 0) fail(errno, "same_volume", a, b);
+  if (::stat(b.c_str(), &b_stat) != 0) fail(errno, "same_volume", a, b);
+  return a_stat.st_dev == b_stat.st_dev;
 }
 
 }  // namespace platform

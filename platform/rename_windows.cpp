@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <system_error>
+#include <vector>
 
 namespace platform {
 
@@ -20,6 +21,30 @@ void rename_no_replace(const std::filesystem::path& from, const std::filesystem:
   else
     code = std::error_code(static_cast<int>(error), std::system_category());
   throw std::filesystem::filesystem_error("rename_no_replace", from, to, code);
+}
+
+namespace {
+
+// The root of the volume that holds `path`: a drive, a mounted folder, a share.
+std::wstring volume_of(const std::filesystem::path& path, const std::filesystem::path& other) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error))
+    throw std::filesystem::filesystem_error(
+        "same_volume", path, other,
+        error ? error : std::make_error_code(std::errc::no_such_file_or_directory));
+  std::vector<wchar_t> root(32768);
+  if (!::GetVolumePathNameW(path.c_str(), root.data(), static_cast<DWORD>(root.size())))
+    throw std::filesystem::filesystem_error(
+        "same_volume", path, other,
+        std::error_code(static_cast<int>(::GetLastError()), std::system_category()));
+  return root.data();
+}
+
+}  // namespace
+
+bool same_volume(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return ::CompareStringOrdinal(volume_of(a, b).c_str(), -1, volume_of(b, a).c_str(), -1, TRUE) ==
+         CSTR_EQUAL;
 }
 
 }  // namespace platform

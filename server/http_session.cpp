@@ -67,6 +67,29 @@ std::string escape(CURL* curl, const std::string& text) {
   return result;
 }
 
+// Puts back, when a call ends however it ends, every per-call option, so that
+// the handle keeps no pointer into the call's data and the next call starts
+// as a plain GET with no body and no headers of its own.
+class CallOptions {
+ public:
+  explicit CallOptions(CURL* handle) : handle_(handle) {}
+  ~CallOptions() {
+    curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(handle_, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(handle_, CURLOPT_MIMEPOST, nullptr);
+    curl_easy_setopt(handle_, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(handle_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
+    // Last: clearing the bodies above sets the method to POST.
+    curl_easy_setopt(handle_, CURLOPT_HTTPGET, 1L);
+  }
+  CallOptions(const CallOptions&) = delete;
+  CallOptions& operator=(const CallOptions&) = delete;
+
+ private:
+  CURL* handle_;
+};
+
 }  // namespace
 
 struct HttpSession::Curl {
@@ -99,8 +122,24 @@ HttpSession::HttpSession(HttpLimits limits) : curl_(std::make_unique<Curl>()), l
   global_init();
   curl_->handle = curl_easy_init();
   if (!curl_->handle) throw std::runtime_error("libcurl could not make a session");
+  // The settings every call shares are made once: the handle is never reset,
+  // so the cookie engine is switched on once and keeps its cookies.
+  CURL* h = curl_->handle;
   // An empty cookie file name switches the cookie engine on, in memory only.
-  curl_easy_setopt(curl_->handle, CURLOPT_COOKIEFILE, "");
+  curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // Redirects: POST turns into GET after 301/302/303, as browsers do.
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 30L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, limits_.connect_timeout_seconds);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, limits_.stall_bytes_per_second);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits_.stall_seconds);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect_body);
 }
 
 HttpSession::~HttpSession() = default;
@@ -194,50 +233,30 @@ HttpResponse HttpSession::post_files(const std::string& url, const std::vector<F
 
 HttpResponse HttpSession::perform(Request& request, const std::string& url) {
   CURL* h = curl_->handle;
-  // Each call starts from curl's defaults; the cookies stay on the handle.
-  curl_easy_reset(h);
   char error[CURL_ERROR_SIZE] = "";
   HttpResponse response;
-  curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  // Redirects: POST turns into GET after 301/302/303, as browsers do.
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 30L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, limits_.connect_timeout_seconds);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, limits_.stall_bytes_per_second);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits_.stall_seconds);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
-
   Slist headers;
   for (const auto& [name, value] : headers_)
     append(headers, value.empty() ? name + ";" : name + ": " + value);
   for (curl_slist* line = request.extra_headers.get(); line; line = line->next)
     append(headers, line->data);
   if (request.has_body || request.mime) append(headers, "Expect:");
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
 
+  const CallOptions call(h);
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   if (request.mime) {
     curl_easy_setopt(h, CURLOPT_MIMEPOST, request.mime);
   } else if (request.has_body) {
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.c_str());
+  } else {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   }
 
   const CURLcode code = curl_easy_perform(h);
-  // The handle outlives this call: it keeps no pointer into the call's data.
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
-  curl_easy_setopt(h, CURLOPT_MIMEPOST, nullptr);
-  curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
   if (code != CURLE_OK) {
     std::string detail = error[0] ? error : curl_easy_strerror(code);
     throw NetworkError(std::string(request.method) + " " + url + " failed: " + detail);

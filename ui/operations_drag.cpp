@@ -5,11 +5,18 @@
 #include <wx/dataobj.h>
 #include <wx/dnd.h>
 
+#include <string>
+
 namespace ui {
 
 std::unique_ptr<wxFileDataObject> make_drag_data(const FileMap& files) {
   auto data = std::make_unique<wxFileDataObject>();
-  for (const auto& [path, hash] : files) data->AddFile(wxString(path.native()));
+  // Through UTF-8: the toolkit's default conversion of a narrow text follows
+  // the C locale and turns any name beyond plain ASCII into an empty one.
+  for (const auto& [path, hash] : files) {
+    const std::u8string name = path.u8string();
+    data->AddFile(wxString::FromUTF8(reinterpret_cast<const char*>(name.data()), name.size()));
+  }
   return data;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <random>
 #include <stdexcept>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -66,6 +67,12 @@ MovePlan stage_in_order(const std::vector<fs::path>& files, const fs::path& stag
 
 MovePlan stage_reanonymised(const std::vector<fs::path>& files, const fs::path& tempdir,
                             const fs::path& watch_dir) {
+  // Each listed file is deleted once its copy is made, and the copies come
+  // back by rename: across volumes they never could.
+  if (!files.empty() && !platform::same_volume(tempdir, watch_dir))
+    throw fs::filesystem_error("The temporary folder is on another volume than the watch folder",
+                               tempdir, watch_dir,
+                               std::make_error_code(std::errc::cross_device_link));
   MovePlan plan;
   try {
     for (const fs::path& file : files) {

@@ -32,6 +32,8 @@ MovePlan stage_in_order(const std::vector<std::filesystem::path>& files,
 // into `tempdir` under its first free IMG name, then deletes the file. Ends
 // with an error at the first file that gives no copy; that file and the ones
 // after it stay untouched, the copies made before it wait in `tempdir`.
+// A `tempdir` on another volume than `watch_dir` is an error before any file
+// is touched.
 MovePlan stage_reanonymised(const std::vector<std::filesystem::path>& files,
                             const std::filesystem::path& tempdir,
                             const std::filesystem::path& watch_dir);

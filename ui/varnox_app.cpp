@@ -46,7 +46,8 @@ bool Varnox::OnInit() {
   if (same_folder(input_dir, dir))
     throw std::invalid_argument("The watch folder is the input folder (" + dir.string() +
                                 "): choose another output folder");
-  start_reload_listener([this] { CallAfter([this] { AnnonymiseFilesInDir(input_dir, dir); }); });
+  zmq_thread =
+      start_reload_listener([this] { CallAfter([this] { AnnonymiseFilesInDir(input_dir, dir); }); });
   build_main_frame();
   AnnonymiseFilesInDir(input_dir, dir);
   Bind(wxEVT_KEY_DOWN, &Varnox::onKeyPress, this);
@@ -64,7 +65,8 @@ bool Varnox::single_instance_guard() {
   instance = std::make_unique<wxSingleInstanceChecker>(name);
   if (!instance->IsAnotherRunning()) return true;
   varnox::log_debug("Another instance detected");
-  send_reload_message();
+  // Lives through the pause, which gives the frame its time to be delivered.
+  const ReloadSender reload;
   varnox::log_debug("Trigger refresh");
   std::this_thread::sleep_for(std::chrono::seconds(5));
   if (!silent_fail) wxMessageBox("Another instance is running", "ERROR");

@@ -28,6 +28,7 @@ namespace ui {
 
 class SortableList;
 class SeriesGrid;
+class ReloadListener;
 
 // Production site unless `dev`: then plain HTTP on port 8000 of this machine.
 std::string site_url(bool dev);
@@ -150,6 +151,10 @@ class Varnox : public wxApp {
 
   // Repaints of the progress area while the GUI thread is busy.
   RepaintThrottle progress_repaint;
+
+  // The reload listener's link to this object. Declared last so that it is
+  // let go first: no posted pass can reach a half-destroyed application.
+  std::unique_ptr<ReloadListener> zmq_thread;
 
  private:
   bool single_instance_guard();

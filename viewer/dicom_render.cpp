@@ -38,11 +38,9 @@ RgbImage render_first_frame(const std::filesystem::path& file) {
 
   const bool monochrome = image.isMonochrome() != 0;
   if (monochrome) {
-    // Without a window of its own the image is stretched over its value range.
-    if (image.getWindowCount() > 0)
-      image.setWindow(0);
-    else
-      image.setMinMaxWindow();
+    // Without a usable window of its own (none, or a width below 1) the
+    // image is stretched over its value range.
+    if (image.getWindowCount() == 0 || !image.setWindow(0)) image.setMinMaxWindow();
   }
 
   RgbImage out;

@@ -19,7 +19,7 @@ class ViewerError : public std::runtime_error {
 };
 
 // Renders the first frame of `file`. Monochrome images use the file's first
-// VOI window, or the full range of their pixel values when the file has none;
+// VOI window, or the full range of their pixel values when it has no usable one;
 // colour images keep their colours. Compressed pixel data needs DCMTK's
 // decoders registered beforehand (start-up does this).
 RgbImage render_first_frame(const std::filesystem::path& file);

@@ -240,6 +240,20 @@ TEST_F(Operations, DragDataHoldsEveryListedFileInMapOrder) {
   EXPECT_TRUE(ui::make_drag_data(ui::FileMap{})->GetFilenames().empty());
 }
 
+TEST_F(Operations, DragDataKeepsPathsOutsidePlainAscii) {
+  // A watch folder under a home such as /home/zoë or C:\Users\Jürgen.
+  start();
+  ui::FileMap files;
+  const std::u8string names[] = {u8"/srv/zoë/IMG_000.dcm", u8"/srv/Сим/IMG_001.dcm"};
+  for (const std::u8string& name : names) files.set(fs::path(name), "hash");
+  const auto data = ui::make_drag_data(files);
+  std::vector<std::string> dragged;
+  for (const wxString& name : data->GetFilenames()) dragged.push_back(name.utf8_string());
+  std::vector<std::string> expected;
+  for (const std::u8string& name : names) expected.emplace_back(name.begin(), name.end());
+  EXPECT_EQ(dragged, expected);
+}
+
 TEST_F(Operations, DragWithoutAPressedButtonEndsAndChangesNothing) {
   ui::Varnox& app = start_with_files(2);
   wxMouseEvent press(wxEVT_LEFT_DOWN);

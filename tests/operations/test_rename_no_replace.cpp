@@ -4,8 +4,8 @@
 #include "platform/platform.h"
 #ifndef _WIN32
 #include "platform/rename_fallback.h"
-#include <sys/stat.h>
 #endif
+#include "tests/operations/other_volume.h"
 #include "tests/support/synthetic_dicom.h"
 
 #include <gtest/gtest.h>
@@ -92,31 +92,17 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
 
-// A file system other than the one of the system temporary folder, if any.
-std::optional<fs::path> other_volume() {
-#ifdef _WIN32
-  return std::nullopt;
-#else
-  struct stat tmp_stat{}, shm_stat{};
-  if (::stat(fs::temp_directory_path().c_str(), &tmp_stat) != 0) return std::nullopt;
-  if (::stat("/dev/shm", &shm_stat) != 0 || tmp_stat.st_dev == shm_stat.st_dev)
-    return std::nullopt;
-  return fs::path("/dev/shm");
-#endif
-}
-
 class RenameAcrossVolumes : public ::testing::TestWithParam<Implementation> {};
 
 TEST_P(RenameAcrossVolumes, FailsAndKeepsTheFile) {
-  const auto volume = other_volume();
-  if (!volume) GTEST_SKIP() << "no second file system to move to";
+  const optest::OtherVolumeFolder elsewhere;
+  if (!elsewhere.path()) GTEST_SKIP() << "no second file system to move to";
   testsupport::TempDir tmp;
   const fs::path from = tmp / "staged.dcm";
-  const fs::path to = *volume / ("varnox-rename-test-" + tmp.path().filename().string());
+  const fs::path to = *elsewhere.path() / "IMG_000.dcm";
   write_bytes(from, "moving file");
   try {
     GetParam().rename(from, to);
-    fs::remove(to);
     FAIL() << "the rename crossed file systems";
   } catch (const fs::filesystem_error& error) {
     EXPECT_EQ(error.code(), std::make_error_code(std::errc::cross_device_link));
@@ -128,5 +114,19 @@ TEST_P(RenameAcrossVolumes, FailsAndKeepsTheFile) {
 INSTANTIATE_TEST_SUITE_P(Implementations, RenameAcrossVolumes,
                          ::testing::ValuesIn(kImplementations),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SameVolume, TellsWhetherARenameCanReach) {
+  testsupport::TempDir tmp;
+  fs::create_directories(tmp / "a" / "b");
+  EXPECT_TRUE(platform::same_volume(tmp.path(), tmp / "a" / "b"));
+  EXPECT_TRUE(platform::same_volume(tmp / "a", fs::temp_directory_path()));
+  const optest::OtherVolumeFolder elsewhere;
+  if (elsewhere.path()) {
+    EXPECT_FALSE(platform::same_volume(tmp.path(), *elsewhere.path()));
+    EXPECT_FALSE(platform::same_volume(*elsewhere.path(), tmp / "a"));
+  }
+  EXPECT_THROW(platform::same_volume(tmp / "missing", tmp.path()), fs::filesystem_error);
+  EXPECT_THROW(platform::same_volume(tmp.path(), tmp / "missing"), fs::filesystem_error);
+}
 
 }  // namespace

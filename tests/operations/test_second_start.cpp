@@ -226,8 +226,10 @@ TEST_F(SecondStart, FramesOtherThanLoadedRunNoPass) {
     for (const std::string frame : {"loaded\n", "Loaded", "loade", "loadedx"})
       push.send(zmq::buffer(frame), zmq::send_flags::none);
   }
-  ui::send_reload_message();  // one real reload after them
-  ASSERT_TRUE(eventually([&] { return passes() == 2; })) << text_of(first_log);
+  {
+    const ui::ReloadSender reload;  // one real reload after them
+    ASSERT_TRUE(eventually([&] { return passes() == 2; })) << text_of(first_log);
+  }
   end_first();
   for (const char* record : {"msg=b'loaded\\n'", "msg=b'Loaded'", "msg=b'loade'", "msg=b'loadedx'",
                              "msg=b'loaded'", "loaded1"})

@@ -3,6 +3,8 @@
 // watch folder or waiting in the staging folder.
 #include "fileops/anonymize.h"
 #include "fileops/dicom_dataset.h"
+#include "tests/operations/other_volume.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/synthetic_dicom.h"
 #include "ui/operations_staging.h"
 
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,15 @@ class Staging : public ::testing::Test {
       out.push_back(watch / name);
     }
     return out;
+  }
+
+  // Whether the log tells where the files that an error left behind wait.
+  static bool says_waiting(const testsupport::LogCapture& log, const std::vector<fs::path>& staged) {
+    std::string names;
+    for (const fs::path& file : staged) names += (names.empty() ? "" : ", ") + file.string();
+    for (const auto& record : log.records_at("debug"))
+      if (record.message == "Files waiting outside the watch folder: " + names) return true;
+    return false;
   }
 
   testsupport::TempDir tmp;
@@ -111,7 +123,9 @@ TEST_F(Staging, ReorderOfAGoneFileStopsWithTheEarlierOnesStaged) {
   auto files = listed({"IMG_003.dcm", "IMG_004.dcm", "IMG_006.dcm"});
   fs::remove(files[1]);
   const fs::path staging = ui::make_staging_folder(temp);
+  const testsupport::LogCapture log;
   EXPECT_THROW(ui::stage_in_order(files, staging, watch), fs::filesystem_error);
+  EXPECT_TRUE(says_waiting(log, {staging / "IMG_000.dcm"}));
   EXPECT_EQ(contents(staging),
             (std::map<std::string, std::string>{{"IMG_000.dcm", "content of IMG_003.dcm"}}));
   EXPECT_EQ(contents(watch),
@@ -141,7 +155,9 @@ TEST_F(Staging, SecondPassStopsAtTheTakenNameAndKeepsTheRestStaged) {
   const auto files = listed({"IMG_007.dcm", "IMG_008.dcm", "IMG_009.dcm"});
   write_bytes(watch / "IMG_001.dcm", "unlisted file");
   const fs::path staging = ui::make_staging_folder(temp);
+  const testsupport::LogCapture log;
   EXPECT_THROW(ui::carry_out(ui::stage_in_order(files, staging, watch)), fs::filesystem_error);
+  EXPECT_TRUE(says_waiting(log, {staging / "IMG_001.dcm", staging / "IMG_002.dcm"}));
   EXPECT_EQ(contents(watch), (std::map<std::string, std::string>{
                                  {"IMG_000.dcm", "content of IMG_007.dcm"},
                                  {"IMG_001.dcm", "unlisted file"}}));
@@ -190,13 +206,42 @@ TEST_F(Reanonymise, UnreadableRowStopsWithLaterRowsUntouched) {
   const fs::path third = dicom("IMG_002.dcm", 3);
   const std::string third_bytes = read_bytes(third);
 
+  const testsupport::LogCapture log;
   EXPECT_THROW(ui::stage_reanonymised({first, watch / "IMG_001.dcm", third}, temp, watch),
                std::runtime_error);
+  EXPECT_TRUE(says_waiting(log, {temp / "IMG_000.dcm"}));
   EXPECT_FALSE(fs::exists(first));  // its copy waits in the temporary folder
   EXPECT_TRUE(fs::exists(temp / "IMG_000.dcm"));
   EXPECT_EQ(read_bytes(watch / "IMG_001.dcm"), "not a DICOM file");
   EXPECT_EQ(read_bytes(third), third_bytes);
   EXPECT_EQ(contents(temp).size(), 1u);
+}
+
+TEST_F(Reanonymise, TemporaryFolderOnAnotherVolumeStopsBeforeAnyFileIsTouched) {
+  // The copies could never be renamed into the watch folder: not one listed
+  // file may leave it.
+  const optest::OtherVolumeFolder elsewhere;
+  if (!elsewhere.path()) GTEST_SKIP() << "no second file system";
+  const std::vector<fs::path> files = {dicom("IMG_000.dcm", 1), dicom("IMG_001.dcm", 2)};
+  const auto before = contents(watch);
+  try {
+    ui::stage_reanonymised(files, *elsewhere.path(), watch);
+    FAIL() << "staged across file systems";
+  } catch (const fs::filesystem_error& error) {
+    EXPECT_EQ(error.code(), std::make_error_code(std::errc::cross_device_link));
+  }
+  EXPECT_EQ(contents(watch), before);
+  EXPECT_TRUE(fs::is_empty(*elsewhere.path()));
+}
+
+TEST_F(Staging, ReorderWithStagingOnAnotherVolumeMovesNothing) {
+  const optest::OtherVolumeFolder elsewhere;
+  if (!elsewhere.path()) GTEST_SKIP() << "no second file system";
+  const auto files = listed({"IMG_003.dcm", "IMG_004.dcm"});
+  const auto before = contents(watch);
+  EXPECT_THROW(ui::stage_in_order(files, *elsewhere.path(), watch), fs::filesystem_error);
+  EXPECT_EQ(contents(watch), before);
+  EXPECT_TRUE(fs::is_empty(*elsewhere.path()));
 }
 
 TEST_F(Reanonymise, GoneFileStopsWithoutACopy) {

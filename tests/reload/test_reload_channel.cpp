@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -40,11 +40,6 @@ class RecordWaiter : public spdlog::sinks::base_sink<std::mutex> {
       return std::find(t.begin(), t.end(), text) != t.end();
     });
   }
-  bool wait_for_count(const std::string& text, std::size_t count) {
-    return wait_until([&](const std::vector<std::string>& t) {
-      return static_cast<std::size_t>(std::count(t.begin(), t.end(), text)) >= count;
-    });
-  }
 
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
@@ -58,6 +53,32 @@ class RecordWaiter : public spdlog::sinks::base_sink<std::mutex> {
   std::condition_variable_any changed_;
 };
 
+// Counts the listener's calls and lets a test wait for a number of them (the
+// call comes after the "loaded1" record).
+class ReloadCounter {
+ public:
+  void operator()() {
+    std::lock_guard lock(mutex_);
+    ++count_;
+    changed_.notify_all();
+  }
+  // The count once it has reached `n` (or when the cap ran out).
+  int wait_for(int n) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, 30s, [&] { return count_ >= n; });
+    return count_;
+  }
+  int value() {
+    std::lock_guard lock(mutex_);
+    return count_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int count_ = 0;
+};
+
 class ReloadChannel : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -66,6 +87,7 @@ class ReloadChannel : public ::testing::Test {
     endpoint_ = free_endpoint();
   }
   void TearDown() override {
+    listener_.reset();  // no record after this
     auto& sinks = varnox::logger().sinks();
     sinks.erase(std::remove(sinks.begin(), sinks.end(), waiter_), sinks.end());
   }
@@ -79,21 +101,8 @@ class ReloadChannel : public ::testing::Test {
   }
 
   void start_counting_listener() {
-    ui::start_reload_listener(
-        [this] {
-          std::lock_guard lock(reloads_mutex_);
-          ++reloads_;
-          reloads_changed_.notify_all();
-        },
-        endpoint_);
+    listener_ = ui::start_reload_listener([this] { reloads_(); }, endpoint_);
     ASSERT_TRUE(waiter_->wait_for_text("idle"));
-  }
-
-  // The callback runs just after its "loaded1" record: wait for the count
-  // itself before comparing it.
-  bool wait_for_reloads(int count) {
-    std::unique_lock lock(reloads_mutex_);
-    return reloads_changed_.wait_for(lock, 30s, [&] { return reloads_ >= count; });
   }
 
   // Sends frames as parts of one message on a socket that waits for delivery.
@@ -121,9 +130,8 @@ class ReloadChannel : public ::testing::Test {
 
   std::shared_ptr<RecordWaiter> waiter_;
   std::string endpoint_;
-  std::atomic<int> reloads_{0};
-  std::mutex reloads_mutex_;
-  std::condition_variable reloads_changed_;
+  ReloadCounter reloads_;
+  std::unique_ptr<ui::ReloadListener> listener_;  // last: let go before what it counts into
 };
 
 struct FrameCase {
@@ -166,31 +174,26 @@ TEST_F(ReloadChannel, OnlyTheExactFrameTriggersAndEveryFrameIsRecorded) {
     }
   }
   send_messages(messages);
-  ASSERT_TRUE(waiter_->wait_for_count("loaded1", expected_reloads));
+  EXPECT_EQ(reloads_.wait_for(expected_reloads), expected_reloads);
   EXPECT_EQ(listener_records(), expected);
-  EXPECT_TRUE(wait_for_reloads(expected_reloads));
-  EXPECT_EQ(reloads_, expected_reloads);
 }
 
 TEST_F(ReloadChannel, EveryFrameOfOneMessageIsTakenOnItsOwn) {
   start_counting_listener();
   // The last "loaded1" tells that all have arrived.
   send_messages({{"loaded", "loaded\n", "loaded", "x"}, {"loaded"}});
-  ASSERT_TRUE(waiter_->wait_for_count("loaded1", 3));
+  EXPECT_EQ(reloads_.wait_for(3), 3);
   EXPECT_EQ(listener_records(),
             (std::vector<std::string>{"msg=b'loaded'", "loaded1", "msg=b'loaded\\n'",
                                       "msg=b'loaded'", "loaded1", "msg=b'x'",
                                       "msg=b'loaded'", "loaded1"}));
-  EXPECT_TRUE(wait_for_reloads(3));
-  EXPECT_EQ(reloads_, 3);
 }
 
 TEST_F(ReloadChannel, EachSentReloadMessageTriggersOnce) {
   start_counting_listener();
-  for (int i = 0; i < 3; ++i) ui::send_reload_message(endpoint_);
-  ASSERT_TRUE(waiter_->wait_for_count("loaded1", 3));
-  EXPECT_TRUE(wait_for_reloads(3));
-  EXPECT_EQ(reloads_, 3);
+  std::vector<std::unique_ptr<ui::ReloadSender>> senders;
+  for (int i = 0; i < 3; ++i) senders.push_back(std::make_unique<ui::ReloadSender>(endpoint_));
+  EXPECT_EQ(reloads_.wait_for(3), 3);
   const auto records = listener_records();
   EXPECT_EQ(std::count(records.begin(), records.end(), "msg=b'loaded'"), 3);
 }
@@ -198,8 +201,37 @@ TEST_F(ReloadChannel, EachSentReloadMessageTriggersOnce) {
 TEST_F(ReloadChannel, SendingWithNoListenerReturns) {
   // Nothing is bound at the endpoint: the send neither fails nor waits for a
   // listener to appear.
-  ui::send_reload_message(endpoint_);
+  { const ui::ReloadSender sender(endpoint_); }
   SUCCEED();
+}
+
+TEST_F(ReloadChannel, TheFrameReachesAListenerThatBindsWhileTheSenderLives) {
+  // The refused start sends before its pause; a listener that is only just
+  // binding still gets the frame.
+  const ui::ReloadSender sender(endpoint_);
+  start_counting_listener();
+  EXPECT_EQ(reloads_.wait_for(1), 1);
+}
+
+TEST_F(ReloadChannel, OnceItsOwnerLetsGoTheListenerCallsNothingAndEnds) {
+  start_counting_listener();
+  listener_.reset();
+  const ui::ReloadSender sender(endpoint_);
+  // The frame ends the listener thread, which frees the port.
+  zmq::context_t context;
+  zmq::socket_t probe(context, zmq::socket_type::pull);
+  bool bound = false;
+  for (int i = 0; i < 600 && !bound; ++i) {
+    try {
+      probe.bind(endpoint_);
+      bound = true;
+    } catch (const zmq::error_t&) {
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  ASSERT_TRUE(bound) << "the listener still holds the port";
+  EXPECT_EQ(reloads_.value(), 0);
+  EXPECT_TRUE(listener_records().empty());
 }
 
 TEST_F(ReloadChannel, PortAlreadyBoundEndsOnlyTheListener) {
@@ -207,7 +239,7 @@ TEST_F(ReloadChannel, PortAlreadyBoundEndsOnlyTheListener) {
   zmq::socket_t holder(context, zmq::socket_type::pull);
   holder.bind(endpoint_);
 
-  ui::start_reload_listener([this] { ++reloads_; }, endpoint_);
+  listener_ = ui::start_reload_listener([this] { reloads_(); }, endpoint_);
   ASSERT_TRUE(waiter_->wait_until([](const std::vector<std::string>& texts) {
     return std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
       return t.rfind("Reload listener stopped: ", 0) == 0;
@@ -217,15 +249,15 @@ TEST_F(ReloadChannel, PortAlreadyBoundEndsOnlyTheListener) {
   EXPECT_EQ(std::find(texts.begin(), texts.end(), "idle"), texts.end());
 
   // The process and the port's real holder carry on.
-  ui::send_reload_message(endpoint_);
+  const ui::ReloadSender sender(endpoint_);
   zmq::message_t frame;
   ASSERT_TRUE(holder.recv(frame));
   EXPECT_EQ(frame.to_string(), "loaded");
-  EXPECT_EQ(reloads_, 0);
+  EXPECT_EQ(reloads_.value(), 0);
 }
 
 TEST_F(ReloadChannel, AnErrorInTheCallbackEndsOnlyTheListener) {
-  ui::start_reload_listener([] { throw std::runtime_error("cannot post"); }, endpoint_);
+  listener_ = ui::start_reload_listener([] { throw std::runtime_error("cannot post"); }, endpoint_);
   ASSERT_TRUE(waiter_->wait_for_text("idle"));
   send_message({"loaded"});
   ASSERT_TRUE(waiter_->wait_for_text("Reload listener stopped: cannot post"));

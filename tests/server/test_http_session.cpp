@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -196,6 +197,64 @@ TEST(HttpSession, NetworkFailuresThrowClearErrors) {
   EXPECT_THROW(session.get(silent.url()), server::NetworkError);
 
   EXPECT_THROW(session.get("ftp://127.0.0.1/"), server::NetworkError);
+}
+
+TEST(HttpSession, EachCallOfALongMixedRunSendsOnlyItsOwnBodyAndKeepsTheCookies) {
+  // One handle serves the session's life: what one call set (a body, a
+  // content type, a method) must not reach the next, and the cookies must.
+  testsupport::TempDir dir;
+  testsupport::write_bytes(dir / "IMG.dcm", "DICM");
+  RawHttpPeer peer({answer(200, "", {"Set-Cookie: sessionid=s1; Path=/"})});
+  const std::string nowhere = "http://127.0.0.1:" + std::to_string(closed_port()) + "/";
+  HttpSession session;
+  session.get(peer.url("/start"));
+
+  struct Call {
+    std::string request_line;
+    std::string content_type;  // "" when the request must name none
+    std::function<void()> make;
+  };
+  const std::vector<Call> calls = {
+      {"POST /files HTTP/1.1", "multipart/form-data; boundary=",
+       [&] {
+         std::ifstream file(dir / "IMG.dcm", std::ios::binary);
+         session.post_files(peer.url("/files"), {{"files", dir / "IMG.dcm", &file}});
+       }},
+      {"GET /after-files HTTP/1.1", "", [&] { session.get(peer.url("/after-files")); }},
+      {"POST /text HTTP/1.1", "", [&] { session.post_text(peer.url("/text"), "[]"); }},
+      {"GET /after-text HTTP/1.1", "", [&] { session.get(peer.url("/after-text")); }},
+      {"POST /form HTTP/1.1", "application/x-www-form-urlencoded",
+       [&] { session.post_form(peer.url("/form"), {{"a", "1"}}); }},
+      {"GET /after-form HTTP/1.1", "",
+       [&] {
+         // A call that fails on the way leaves nothing behind either.
+         EXPECT_THROW(session.post_text(nowhere, "[]"), server::NetworkError);
+         session.get(peer.url("/after-form"));
+       }},
+  };
+  constexpr int rounds = 20;
+  for (int round = 0; round < rounds; ++round)
+    for (const Call& call : calls) call.make();
+
+  const auto requests = peer.requests();
+  ASSERT_EQ(requests.size(), 1 + rounds * calls.size());
+  for (std::size_t i = 1; i < requests.size(); ++i) {
+    const Call& call = calls[(i - 1) % calls.size()];
+    const std::string& request = requests[i];
+    SCOPED_TRACE(call.request_line + " in round " + std::to_string((i - 1) / calls.size()));
+    EXPECT_EQ(head_lines(request)[0], call.request_line);
+    EXPECT_EQ(header_value(request, "Cookie"), "sessionid=s1");
+    EXPECT_FALSE(has_header(request, "Expect"));
+    if (call.content_type.empty())
+      EXPECT_FALSE(has_header(request, "Content-Type"));
+    else
+      EXPECT_EQ(header_value(request, "Content-Type").rfind(call.content_type, 0), 0u);
+    if (call.request_line.rfind("GET", 0) == 0) {
+      EXPECT_FALSE(has_header(request, "Content-Length"));
+      EXPECT_EQ(body_of(request), "");
+    }
+  }
+  EXPECT_EQ(session.cookie("sessionid"), "s1");
 }
 
 // A self-signed certificate served by openssl s_server on a loopback port.

@@ -2,6 +2,7 @@
 // windows map values as the file asks, files without an image are refused.
 #include "fileops/codecs.h"
 #include "tests/support/synthetic_dicom.h"
+#include "tests/viewer/file_test_name.h"
 #include "viewer/dicom_render.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 namespace {
@@ -34,14 +34,6 @@ bool has_colour(const RgbImage& image) {
   for (std::size_t i = 0; i + 2 < image.rgb.size(); i += 3)
     if (image.rgb[i] != image.rgb[i + 1] || image.rgb[i + 1] != image.rgb[i + 2]) return true;
   return false;
-}
-
-// A test name from a file name: letters and digits only.
-std::string test_name(std::string file) {
-  file = file.substr(0, file.rfind('.'));
-  for (char& c : file)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return file;
 }
 
 // Each compressed or big-endian file renders exactly like its native
@@ -75,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TwinCase{"MR_small_jpeg_ls_lossless.dcm", "MR_small.dcm", 64, 64, false},
                       // A two-frame file shows its first frame.
                       TwinCase{"SC_rgb_rle_2frame.dcm", "SC_rgb_rle.dcm", 100, 100, true}),
-    [](const auto& info) { return test_name(info.param.file); });
+    [](const auto& info) { return viewertest::file_test_name(info.param.file); });
 
 // Lossy and other files: they open at their own size, in colour or grey.
 struct OpenCase {
@@ -105,30 +97,38 @@ INSTANTIATE_TEST_SUITE_P(Files, OpenRender,
                                            OpenCase{"SC_rgb_dcmtk_+eb+cr.dcm", 100, 100, true},
                                            OpenCase{"SC_rgb_rle.dcm", 100, 100, true},
                                            OpenCase{"SC_rgb_small_odd.dcm", 3, 3, true}),
-                         [](const auto& info) { return test_name(info.param.file); });
+                         [](const auto& info) { return viewertest::file_test_name(info.param.file); });
 
-TEST_F(RenderTest, WithoutVoiWindowTheFullRangeIsStretched) {
-  // Pixel values 100..163 and no window: lowest black, highest white.
-  testsupport::SyntheticImage spec;
-  spec.pixel_seed = 100;
-  write_synthetic_dicom(tmp / "plain.dcm", spec);
-  const RgbImage image = render_first_frame(tmp / "plain.dcm");
-  EXPECT_EQ(grey_at(image, 0, 0), 0);
-  EXPECT_GE(grey_at(image, 7, 7), 254);
-  EXPECT_FALSE(has_colour(image));
+// Pixel values 100..163 under the window of `centre`/`width` (none: empty).
+RgbImage render_with_window(const std::filesystem::path& file, const char* centre,
+                            const char* width) {
+  testsupport::SyntheticImage image;
+  image.pixel_seed = 100;
+  if (*width) {
+    image.customize = [=](DcmDataset& data) {
+      data.putAndInsertOFStringArray(DCM_WindowCenter, centre);
+      data.putAndInsertOFStringArray(DCM_WindowWidth, width);
+    };
+  }
+  write_synthetic_dicom(file, image);
+  return render_first_frame(file);
+}
+
+TEST_F(RenderTest, WithoutAUsableVoiWindowTheFullRangeIsStretched) {
+  // No window, or a first one whose width is below 1: lowest black, highest white.
+  const char* const windows[][2] = {{"", ""}, {"108", "0"}, {"108\\5000", "0\\10000"}};
+  for (const auto& [centre, width] : windows) {
+    const RgbImage image = render_with_window(tmp / "plain.dcm", centre, width);
+    EXPECT_EQ(grey_at(image, 0, 0), 0) << width;
+    EXPECT_GE(grey_at(image, 7, 7), 254) << width;
+    EXPECT_FALSE(has_colour(image));
+  }
 }
 
 TEST_F(RenderTest, TheFirstVoiWindowIsUsed) {
   // First window 100..116 (centre 108.5, width 16), second one wide: values
   // above the first window are white, so more than half of the image is.
-  testsupport::SyntheticImage spec;
-  spec.pixel_seed = 100;
-  spec.customize = [](DcmDataset& data) {
-    data.putAndInsertOFStringArray(DCM_WindowCenter, "108.5\\5000");
-    data.putAndInsertOFStringArray(DCM_WindowWidth, "16\\10000");
-  };
-  write_synthetic_dicom(tmp / "windowed.dcm", spec);
-  const RgbImage image = render_first_frame(tmp / "windowed.dcm");
+  const RgbImage image = render_with_window(tmp / "windowed.dcm", "108.5\\5000", "16\\10000");
   EXPECT_EQ(grey_at(image, 0, 0), 0);
   EXPECT_EQ(grey_at(image, 2, 0), 255);  // value 116
   EXPECT_EQ(grey_at(image, 7, 7), 255);

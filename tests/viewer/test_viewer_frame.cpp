@@ -2,6 +2,7 @@
 // the file's image scaled to its size, and leaves nothing behind on errors.
 #include "fileops/codecs.h"
 #include "tests/support/synthetic_dicom.h"
+#include "tests/viewer/file_test_name.h"
 #include "viewer/dicom_render.h"
 #include "viewer/viewer_frame.h"
 
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -46,14 +46,6 @@ struct FileCase {
 
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.file; }
 
-// A test name from a file name: letters and digits only.
-std::string test_name(std::string file) {
-  file = file.substr(0, file.rfind('.'));
-  for (char& c : file)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return file;
-}
-
 class ViewerOpens : public ViewerWindow, public ::testing::WithParamInterface<FileCase> {};
 
 TEST_P(ViewerOpens, ConstructionAloneShowsTheImage) {
@@ -83,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ViewerOpens,
                                            FileCase{"MR_small_RLE.dcm", 64, 64},
                                            FileCase{"SC_rgb_rle_2frame.dcm", 100, 100},
                                            FileCase{"SC_rgb_jpeg_dcmtk.dcm", 100, 100}),
-                         [](const auto& info) { return test_name(info.param.file); });
+                         [](const auto& info) { return viewertest::file_test_name(info.param.file); });
 
 TEST_F(ViewerWindow, ImageFollowsTheWindowSize) {
   auto* frame = new ViewerFrame(nullptr, "Viewer", pydicom_file("CT_small.dcm"));
