@@ -23,8 +23,14 @@ work="${BENCH_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/varnox-bench.XXXXXX")}"
 mkdir -p "$work"
 site_pid=""
 cleanup() {
-  [[ -n "$site_pid" ]] && kill "$site_pid" 2> /dev/null && wait "$site_pid" 2> /dev/null
+  local status=$?
+  # The site ends by our signal; its exit status is not the benchmark's.
+  if [[ -n "$site_pid" ]]; then
+    kill "$site_pid" 2> /dev/null || true
+    wait "$site_pid" 2> /dev/null || true
+  fi
   [[ -n "${BENCH_DIR:-}" ]] || rm -rf "$work"
+  exit "$status"
 }
 trap cleanup EXIT
 
