@@ -148,7 +148,7 @@ constexpr ProfileEntry kProfile[] = {
     {0x0016, 0x002B, X, false},  // Maker Note
     {0x0016, 0x004B, X, false},  // Device Setting Description
     {0x0016, 0x004D, X, false},  // Camera Owner Name
-    {0x0016, 0x004E, X, false},  // Lens Specification
+    {0x0016, 0x004E, X, false},  // LensSpecification
     {0x0016, 0x004F, X, false},  // Lens Make
     {0x0016, 0x0050, X, false},  // Lens Model
     {0x0016, 0x0051, X, false},  // Lens Serial Number
