@@ -28,11 +28,15 @@ std::string describe_current_error() {
   return out.str();
 }
 
-void log_current_error(std::string_view function_name) {
-  std::string record = "An error has been caught in function '" + std::string(function_name) +
-                       "': " + describe_current_error();
+void log_current_error_after(std::string_view prefix) {
+  std::string record = std::string(prefix) + describe_current_error();
   while (!record.empty() && record.back() == '\n') record.pop_back();
   logger().error(record);
+}
+
+void log_current_error(std::string_view function_name) {
+  log_current_error_after("An error has been caught in function '" + std::string(function_name) +
+                          "': ");
 }
 
 }  // namespace varnox

@@ -14,6 +14,10 @@ namespace varnox {
 // (where it was thrown when known, else here). Call only inside a catch block.
 std::string describe_current_error();
 
+// Writes one error-level record: `prefix` followed by describe_current_error(),
+// without trailing line breaks. Call only inside a catch block.
+void log_current_error_after(std::string_view prefix);
+
 // Writes the wrapper's error-level record for the exception being handled.
 void log_current_error(std::string_view function_name);
 
