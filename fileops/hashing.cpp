@@ -19,7 +19,6 @@ namespace fileops {
 namespace {
 
 constexpr std::size_t kChunkSize = 8192;
-constexpr std::size_t kChunksPerUpdate = 8;
 
 std::string to_hex(const unsigned char* bytes, std::size_t size) {
   static constexpr char digits[] = "0123456789abcdef";
@@ -83,23 +82,19 @@ std::unique_ptr<Hasher> make_hasher(const std::string& name) {
 }
 
 std::string hash_whole_file(const std::filesystem::path& file, Hasher& hasher) {
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in;
+  // No stream buffer of its own: each read goes straight into `chunk`.
+  in.rdbuf()->pubsetbuf(nullptr, 0);
+  in.open(file, std::ios::binary);
   if (!in) {
     const int error = errno ? errno : ENOENT;
     throw std::filesystem::filesystem_error("Cannot open file", file,
                                             std::error_code(error, std::generic_category()));
   }
-  // The file is read in chunks of kChunkSize; the hasher gets several at once,
-  // which lets BLAKE3 hash more of its 1 KiB blocks side by side.
-  std::vector<char> batch(kChunkSize * kChunksPerUpdate);
-  std::size_t filled = 0;
+  std::array<char, kChunkSize> chunk;
   while (in) {
-    in.read(batch.data() + filled, kChunkSize);
-    if (in.gcount() > 0) filled += static_cast<std::size_t>(in.gcount());
-    if (filled + kChunkSize > batch.size() || !in) {
-      if (filled > 0) hasher.update(batch.data(), filled);
-      filled = 0;
-    }
+    in.read(chunk.data(), chunk.size());
+    if (in.gcount() > 0) hasher.update(chunk.data(), static_cast<std::size_t>(in.gcount()));
   }
   if (in.bad())
     throw std::filesystem::filesystem_error("Cannot read file", file,

@@ -157,6 +157,8 @@ class Varnox : public wxApp {
   std::unique_ptr<ReloadListener> zmq_thread;
 
  private:
+  // AddFile with the file's whole-file hash already computed.
+  void add_hashed_file(const std::filesystem::path& path, const std::string& hash);
   bool single_instance_guard();
   void build_main_frame();
   void bind_handlers_1_to_4();

@@ -20,13 +20,20 @@ void Varnox::LoadDir(const std::optional<fs::path>& folder, bool clear_file_deta
   files = {};
   series_map = {};
   series_map_details = {};
+  std::vector<fs::path> scan;
   for (const fs::path& path : list_folder(scanned))
-    if (has_dcm_name(path)) AddFile(path);
+    if (has_dcm_name(path)) scan.push_back(path);
+  // The files are read side by side; AddFile's steps still come one file
+  // after the other, in listing order.
+  fileops::hash_files(scan, [this](const fs::path& path, const std::string& hash) {
+    add_hashed_file(path, hash);
+  });
   UpdateListCtrl();
 }
 
-void Varnox::AddFile(const fs::path& path) {
-  const std::string hash = fileops::get_file_hash(path);
+void Varnox::AddFile(const fs::path& path) { add_hashed_file(path, fileops::get_file_hash(path)); }
+
+void Varnox::add_hashed_file(const fs::path& path, const std::string& hash) {
   varnox::log_debug("Hash", hash);
   const bool seen = std::any_of(files.begin(), files.end(),
                                 [&](const auto& entry) { return entry.second == hash; });

@@ -161,6 +161,50 @@ TEST_F(WindowTest, ScanDeletesEveryByteIdenticalCopyAfterTheFirstInListingOrder)
   EXPECT_TRUE(fs::exists(watch / "sub" / "IMG_000.dcm"));
 }
 
+TEST_F(WindowTest, ScanEndsAtTheFirstUnreadableFileInListingOrderAndTouchesNothingAfterIt) {
+  // Copies of three files, twins on both sides of a folder named like a
+  // file: up to the folder the scan lists or deletes as usual, after it
+  // nothing is listed or deleted.
+  ui::Varnox& app = start();
+  for (int i = 0; i < 3; ++i)
+    write_synthetic_dicom(watch / ("orig_" + std::to_string(i) + ".dcm"), image(i + 1));
+  for (int i = 0; i < 24; ++i)
+    fs::copy_file(watch / ("orig_" + std::to_string(i % 3) + ".dcm"),
+                  watch / ("IMG_" + std::to_string(i) + ".dcm"));
+  fs::create_directory(watch / "IMG_folder.dcm");
+  // Files ahead of the folder in listing order, and the folder with those behind it.
+  std::vector<fs::path> before, after;
+  bool past_folder = false;
+  for (const auto& p : ui::list_folder(watch)) {
+    past_folder = past_folder || p.filename() == "IMG_folder.dcm";
+    (past_folder ? after : before).push_back(p);
+  }
+  std::vector<fs::path> listed, deleted;
+  std::vector<std::string> seen;
+  for (const auto& p : before) {
+    const std::string hash = fileops::get_file_hash(p);
+    (std::find(seen.begin(), seen.end(), hash) == seen.end() ? listed : deleted).push_back(p);
+    seen.push_back(hash);
+  }
+  LogCapture log;
+
+  try {
+    app.LoadDir();
+    FAIL() << "no error";
+  } catch (const fs::filesystem_error& error) {
+    EXPECT_EQ(error.path1(), watch / "IMG_folder.dcm");
+  }
+
+  std::vector<fs::path> in_files;
+  for (const auto& [path, hash] : app.files) in_files.push_back(path);
+  EXPECT_EQ(in_files, listed);
+  for (const auto& p : deleted) EXPECT_FALSE(fs::exists(p)) << p;
+  for (const auto& p : after) EXPECT_TRUE(fs::exists(p)) << p;
+  const std::vector<std::string> texts = debug_texts(log);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Hash"), static_cast<long>(before.size()));
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), "update list ctrl"), texts.end());
+}
+
 struct FailingStartCase {
   const char* name;
   bool silent_fail;
