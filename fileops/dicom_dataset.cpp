@@ -7,6 +7,7 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrmf.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
@@ -28,6 +29,20 @@ namespace fileops {
 namespace {
 
 std::string quoted(const std::filesystem::path& file) { return "\"" + file.string() + "\""; }
+
+// Values longer than the read length are left in the file and read on first
+// use; with the largest length every value is read at once.
+constexpr Uint32 kReadEveryValue = 0xFFFFFFFFu;
+
+// The 128-byte preamble and "DICM"; the stream is back at its start afterwards.
+bool has_part10_header(DcmInputStream& stream) {
+  char head[132];
+  stream.mark();
+  const bool part10 = stream.read(head, sizeof head) == sizeof head &&
+                      std::memcmp(head + 128, "DICM", 4) == 0;
+  stream.putback();
+  return part10 && stream.good();
+}
 
 // DCMTK finds a tag by keyword with a scan of its whole dictionary; the list
 // rebuild asks for the same few keywords for every file, so keep the answers.
@@ -160,6 +175,25 @@ DcmFileFormat& DicomDataset::dcm() { return *file_; }
 const DcmFileFormat& DicomDataset::dcm() const { return *file_; }
 
 DicomDataset DicomDataset::read(const std::filesystem::path& file) {
+  // The common case, a sound Part 10 file, is opened once: the header is
+  // checked on the stream that DCMTK then parses, and every value is read in
+  // that one pass, none lazily, so the file is not needed (nor held) later.
+  {
+    DcmInputFileStream stream(file.string().c_str());
+    if (stream.good() && has_part10_header(stream)) {
+      auto format = std::make_unique<DcmFileFormat>();
+      format->transferInit();
+      const OFCondition status = format->read(stream, EXS_Unknown, EGL_noChange, kReadEveryValue);
+      format->transferEnd();
+      if (status.good()) return DicomDataset(std::move(format), file);
+    }
+  }
+  // Anything else (no such file, not DICOM, damaged) is judged by the
+  // classifying read, whose error kinds and texts callers see.
+  return read_classified(file);
+}
+
+DicomDataset DicomDataset::read_classified(const std::filesystem::path& file) {
   // What the bytes are decides the error kind before DCMTK parses anything:
   // DCMTK happily reads a text file as a data set of junk elements.
   switch (classify_dicom_file(file)) {

@@ -87,6 +87,8 @@ class DicomDataset {
 
  private:
   DicomDataset(std::unique_ptr<DcmFileFormat> file, std::filesystem::path source);
+  // Classifies the file by its bytes before DCMTK opens it; the errors of read().
+  static DicomDataset read_classified(const std::filesystem::path& file);
   std::unique_ptr<DcmFileFormat> file_;
   std::filesystem::path source_;
 };

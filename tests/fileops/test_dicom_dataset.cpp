@@ -1,4 +1,6 @@
 #include "fileops/dicom_dataset.h"
+
+#include "deid/engine.h"
 #include "tests/support/synthetic_dicom.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -98,6 +100,72 @@ TEST(DicomDatasetRead, ReadsFilesWithAndWithoutMetaHeaderInEveryByteOrder) {
   }
 }
 
+// DCMTK's own whole-file read: the file parsed with lazily read big values,
+// then every value loaded.
+OFCondition dcmtk_whole_file_read(const fs::path& file, DcmFileFormat& format) {
+  OFCondition status = format.loadFile(file.string().c_str());
+  if (status.good()) status = format.loadAllDataIntoMemory();
+  return status;
+}
+
+fs::path big_synthetic_file(const TempDir& dir) {
+  testsupport::SyntheticImage image;
+  image.rows = image.columns = 256;  // PixelData far beyond DCMTK's lazy-load limit
+  testsupport::write_synthetic_dicom(dir / "big.dcm", image);
+  return dir / "big.dcm";
+}
+
+// De-identified with a fixed secret, so that both copies must be equal byte
+// for byte (the writer would otherwise invent an instance UID for a data set
+// that has none).
+TEST(DicomDatasetRead, DeidentifiedCopyIsTheSameAsFromDcmtksOwnWholeFileRead) {
+  const deid::Engine engine(std::array<std::uint8_t, 32>{7, 1, 2, 3}, -400);
+  TempDir dir;
+  std::vector<fs::path> files = {big_synthetic_file(dir)};
+  for (const char* name : {"CT_small.dcm", "MR_small_implicit.dcm", "MR_small_bigendian.dcm",
+                           "image_dfl.dcm", "ExplVR_BigEndNoMeta.dcm", "no_meta_group_length.dcm",
+                           "JPEG2000.dcm", "SC_rgb_rle_2frame.dcm", "rtplan.dcm", "UN_sequence.dcm",
+                           "nested_priv_SQ.dcm", "meta_missing_tsyntax.dcm"})
+    files.push_back(pydicom_file(name));
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.string());
+    DcmFileFormat reference;
+    ASSERT_TRUE(dcmtk_whole_file_read(file, reference).good());
+    engine.deidentify(reference);
+    const fs::path expected = dir / "expected.dcm", actual = dir / "actual.dcm";
+    ASSERT_TRUE(reference.saveFile(expected.string().c_str(),
+                                   reference.getDataset()->getOriginalXfer()).good());
+    DicomDataset dataset = DicomDataset::read(file);
+    engine.deidentify(dataset.dcm());
+    dataset.save(actual);
+    EXPECT_EQ(testsupport::read_bytes(actual), testsupport::read_bytes(expected));
+  }
+}
+
+TEST(DicomDatasetRead, DamagedFilesFailWithDcmtksOwnReason) {
+  TempDir dir;
+  const std::vector<fs::path> files = {
+      write(dir, "short.dcm", std::string(128, '\0') + "DICM"),
+      truncated_copy(dir, "cut1.dcm", 150),
+      truncated_copy(dir, "cut2.dcm", 20000),
+      pydicom_file("MR_truncated.dcm"),
+      pydicom_file("rtplan_truncated.dcm"),
+  };
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.string());
+    DcmFileFormat reference;
+    const OFCondition reason = dcmtk_whole_file_read(file, reference);
+    ASSERT_TRUE(reason.bad());
+    try {
+      DicomDataset::read(file);
+      ADD_FAILURE() << "read succeeded";
+    } catch (const fileops::DamagedDicomError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "Damaged DICOM file \"" + file.string() + "\": " + reason.text());
+    }
+  }
+}
+
 #ifdef __linux__
 int descriptors_open_on(const fs::path& file) {
   int count = 0;
@@ -111,10 +179,7 @@ int descriptors_open_on(const fs::path& file) {
 
 TEST(DicomDatasetRead, HoldsNoFileOpenAndKeepsPixelDataAfterTheFileIsGone) {
   TempDir dir;
-  const fs::path file = dir / "big.dcm";
-  testsupport::SyntheticImage image;
-  image.rows = image.columns = 256;  // PixelData far beyond DCMTK's lazy-load limit
-  testsupport::write_synthetic_dicom(file, image);
+  const fs::path file = big_synthetic_file(dir);
   const DicomDataset dataset = DicomDataset::read(file);
   EXPECT_EQ(descriptors_open_on(file), 0);
   fs::remove(file);
