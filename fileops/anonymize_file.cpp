@@ -11,7 +11,9 @@ std::pair<DicomDataset, std::filesystem::path> anonymize_file(
     const std::filesystem::path& file, const std::filesystem::path& new_filepath) {
   varnox::log_debug("Annonymise file, in={}, out={}", file, new_filepath);
   const std::filesystem::path folder = new_filepath.parent_path();
-  if (!folder.empty()) {
+  std::error_code ignored;
+  // One test for the usual case, a folder that is there already.
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) {
     std::filesystem::create_directories(folder);
     if (!std::filesystem::is_directory(folder))
       throw std::filesystem::filesystem_error(
