@@ -4,11 +4,13 @@
 #include "deid/uid_mapping.h"
 #include "tests/deid/deid_test_support.h"
 
+#include <dcmtk/dcmdata/dcuid.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 
@@ -82,6 +84,58 @@ TEST(DecimalOf128, WritesDigitsWithoutLeadingZeros) {
   EXPECT_EQ(deid::decimal_of_128(n), "340282366920938463463374607431768211455");
 }
 
+// Digit by digit: long division by 10 over the bytes.
+std::string decimal_by_long_division(std::array<std::uint8_t, 16> n) {
+  std::string digits;
+  do {
+    unsigned remainder = 0;
+    for (auto& byte : n) {
+      const unsigned value = (remainder << 8) | byte;
+      byte = static_cast<std::uint8_t>(value / 10);
+      remainder = value % 10;
+    }
+    digits.insert(digits.begin(), static_cast<char>('0' + remainder));
+  } while (std::any_of(n.begin(), n.end(), [](std::uint8_t b) { return b != 0; }));
+  return digits;
+}
+
+// n + delta for a small delta, n given as a decimal text below 2^128.
+std::array<std::uint8_t, 16> number_near(const std::string& decimal, int delta) {
+  std::array<std::uint8_t, 16> n{};
+  auto add = [&n](unsigned value, unsigned factor) {
+    unsigned carry = value;
+    for (int i = 15; i >= 0; --i) {
+      const unsigned v = n[i] * factor + carry;
+      n[i] = static_cast<std::uint8_t>(v & 0xFF);
+      carry = v >> 8;
+    }
+  };
+  for (char c : decimal) add(static_cast<unsigned>(c - '0'), 10);
+  if (delta >= 0) {
+    add(static_cast<unsigned>(delta), 1);
+  } else {
+    for (int k = 0; k < -delta; ++k)
+      for (int i = 15; i >= 0 && n[i]-- == 0; --i) {}
+  }
+  return n;
+}
+
+TEST(DecimalOf128, AgreesWithLongDivisionAroundEveryPowerOfTen) {
+  // Around 10^9k the digit groups change; random values cover the rest.
+  std::vector<std::array<std::uint8_t, 16>> numbers;
+  std::string power = "1";
+  for (int exponent = 0; exponent <= 38; ++exponent, power += '0')
+    for (int delta : {-1, 0, 1}) numbers.push_back(number_near(power, delta));
+  std::mt19937 random(128);
+  for (int i = 0; i < 2000; ++i) {
+    std::array<std::uint8_t, 16> n{};
+    const int leading_zero_bytes = i % 16;
+    for (int b = leading_zero_bytes; b < 16; ++b) n[b] = static_cast<std::uint8_t>(random());
+    numbers.push_back(n);
+  }
+  for (const auto& n : numbers) ASSERT_EQ(deid::decimal_of_128(n), decimal_by_long_division(n));
+}
+
 TEST(DerivedUid, IsAValidUidOfTheUuidArc) {
   const auto secret = secret_of(1);
   std::set<std::string> seen;
@@ -106,6 +160,17 @@ TEST(StandardUid, KnowsRegisteredUidsOnly) {
   EXPECT_TRUE(deid::is_standard_uid("1.2.840.10008.1.2.4.50"));     // JPEG baseline
   EXPECT_FALSE(deid::is_standard_uid("1.2.826.0.1.3680043.9.7777.1"));
   EXPECT_FALSE(deid::is_standard_uid(""));
+}
+
+TEST(StandardUid, AnswersAsDcmtkEveryTimeItIsAsked) {
+  std::vector<std::string> uids = {UID_CTImageStorage, UID_LittleEndianExplicitTransferSyntax,
+                                   UID_JPEGProcess1TransferSyntax, "1.2.840.10008.1.2.1.99",
+                                   "1.2.826.0.1.3680043.9.7777.1", "", "1.2.840.10008"};
+  // Enough distinct UIDs that any kept answers are dropped and asked again.
+  for (int i = 0; i < 5000; ++i) uids.push_back("1.2.826.0.1.3680043.9.7777.2." + std::to_string(i));
+  for (int round = 0; round < 2; ++round)
+    for (const std::string& uid : uids)
+      ASSERT_EQ(deid::is_standard_uid(uid), dcmFindNameOfUID(uid.c_str(), nullptr) != nullptr) << uid;
 }
 
 bool plain_ascii(const std::string& text) {
