@@ -6,7 +6,6 @@
 #include "app/logging.h"
 #include "fileops/anonymize.h"
 #include "fileops/codecs.h"
-#include "fileops/dictionary_preload.h"
 #include "platform/platform.h"
 
 #include <iostream>
@@ -17,7 +16,6 @@ int start(int argc, char** argv, const std::filesystem::path& application_path) 
   platform::open_missing_std_streams();
   try {
     fileops::register_codecs();
-    const fileops::DictionaryPreload dictionary;
     fileops::create_anonymizer();
     logger();
     add_console_sink();

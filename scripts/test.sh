@@ -6,4 +6,4 @@ build="${VARNOX_BUILD_DIR:-$root/build}"
 "$root/scripts/setup.sh" "$build"
 cd "$build"
 exec xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --output-on-failure -j "$(nproc)" "$@"
+  ctest --output-on-failure --timeout 300 -j "$(nproc)" "$@"
