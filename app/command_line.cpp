@@ -1,8 +1,8 @@
 #include "app/command_line.h"
 
-#include "app/launch_gui.h"
-#include "fileops/anonymize.h"
+#include "app/annonymise_command.h"
 #include "platform/platform.h"
+#include "ui/launch_gui.h"
 
 #include <CLI/CLI.hpp>
 

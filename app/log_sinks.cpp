@@ -1,6 +1,6 @@
 #include "app/log_sinks.h"
 
-#include "app/logging.h"
+#include "base/logging.h"
 
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/base_sink.h>

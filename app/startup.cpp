@@ -1,9 +1,9 @@
 #include "app/startup.h"
 
 #include "app/command_line.h"
-#include "app/error_wrapper.h"
 #include "app/log_sinks.h"
-#include "app/logging.h"
+#include "base/error_wrapper.h"
+#include "base/logging.h"
 #include "fileops/anonymize.h"
 #include "fileops/codecs.h"
 #include "platform/platform.h"

@@ -1,9 +1,8 @@
 // The command "annonymise": a folder, a list file or one file, into IMG_nnn.dcm.
 #include "fileops/anonymize.h"
 
-#include "app/error_wrapper.h"
-#include "app/launch_gui.h"
-#include "app/logging.h"
+#include "base/error_wrapper.h"
+#include "base/logging.h"
 
 #include <nlohmann/json.hpp>
 
@@ -60,11 +59,11 @@ std::string argument_map(const std::filesystem::path& path, const std::filesyste
 
 std::optional<std::filesystem::path> annonymise_unwrapped(const std::filesystem::path& path,
                                                           const std::filesystem::path& output_dir,
-                                                          bool run_gui, bool file_list, bool dev) {
+                                                          bool run_gui, bool file_list, bool dev,
+                                                          const AnnonymiseWindow& open_window) {
   varnox::log_debug(argument_map(path, output_dir, run_gui, file_list, dev));
   if (run_gui) {
-    varnox::launchGUI(path, output_dir, /*silent_fail=*/true, /*clear_files=*/false,
-                      /*clear_files_on_close=*/true, dev);
+    open_window(path, output_dir, dev);
     return std::nullopt;
   }
   std::vector<std::filesystem::path> inputs;
@@ -91,9 +90,10 @@ std::optional<std::filesystem::path> annonymise_unwrapped(const std::filesystem:
 
 std::optional<std::filesystem::path> annonymise(const std::filesystem::path& path,
                                                 const std::filesystem::path& output_dir,
-                                                bool run_gui, bool file_list, bool dev) {
+                                                bool run_gui, bool file_list, bool dev,
+                                                const AnnonymiseWindow& open_window) {
   return varnox::call_catching_errors("annonymise", annonymise_unwrapped, path, output_dir,
-                                      run_gui, file_list, dev);
+                                      run_gui, file_list, dev, open_window);
 }
 
 }  // namespace fileops

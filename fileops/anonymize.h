@@ -4,6 +4,7 @@
 #include "fileops/dicom_dataset.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,12 +32,18 @@ std::filesystem::path next_output_path(const std::filesystem::path& target_dir);
 std::pair<DicomDataset, std::filesystem::path> anonymize_file(
     const std::filesystem::path& file, const std::filesystem::path& new_filepath);
 
+// Opens the window of the command "annonymise" on its folder and output folder.
+using AnnonymiseWindow = std::function<void(const std::filesystem::path& input_dir,
+                                            const std::filesystem::path& output_dir, bool dev)>;
+
 // The command "annonymise", inside the error-catching wrapper: any error is
-// logged with its stack trace and no value is returned.
+// logged with its stack trace and no value is returned. With run_gui it
+// records its arguments and calls open_window instead of making copies; the
+// command line's form, which opens the main window, is in app/.
 std::optional<std::filesystem::path> annonymise(const std::filesystem::path& path,
                                                 const std::filesystem::path& output_dir,
-                                                bool run_gui = true, bool file_list = false,
-                                                bool dev = false);
+                                                bool run_gui, bool file_list, bool dev,
+                                                const AnnonymiseWindow& open_window);
 
 // Splits a list file's text at every line break; lines untrimmed, blank lines kept.
 std::vector<std::string> split_list_file_lines(std::string_view text);

@@ -1,6 +1,6 @@
 #include "fileops/anonymize.h"
 
-#include "app/logging.h"
+#include "base/logging.h"
 #include "deid/engine.h"
 
 #include <system_error>

@@ -1,6 +1,6 @@
 #include "fileops/hashing.h"
 
-#include "app/logging.h"
+#include "base/logging.h"
 #include "fileops/dicom_dataset.h"
 
 #include <blake3.h>

@@ -2,7 +2,7 @@
 // One tick of the periodic duplicate check: ask the site about the pixel
 // hashes of cached files that have no verdict yet and store its answers.
 #include "server/http_session.h"
-#include "ui/shared_state.h"
+#include "server/shared_state.h"
 
 #include <iosfwd>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "server/upload.h"
 
-#include "app/logging.h"
+#include "base/logging.h"
 
 #include <cerrno>
 #include <cstring>

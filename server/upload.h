@@ -2,7 +2,7 @@
 // The batched upload of every listed file, ten files to a request, with one
 // retry of a batch whose answer is not 200.
 #include "server/http_session.h"
-#include "ui/shared_state.h"
+#include "server/shared_state.h"
 
 #include <cstddef>
 #include <filesystem>

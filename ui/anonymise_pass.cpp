@@ -1,5 +1,5 @@
 // The anonymise pass: every *.dcm file below the input folder into the watch folder.
-#include "app/logging.h"
+#include "base/logging.h"
 #include "fileops/anonymize.h"
 #include "ui/folder_listing.h"
 #include "ui/list_text.h"

@@ -1,6 +1,6 @@
 #include "ui/error_report.h"
 
-#include "app/error_wrapper.h"
+#include "base/error_wrapper.h"
 
 namespace ui {
 

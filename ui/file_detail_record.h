@@ -1,6 +1,6 @@
 #pragma once
 // Builds a file's detail record from a data set that has already been read.
-#include "ui/shared_state.h"
+#include "server/shared_state.h"
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "app/launch_gui.h"
+#include "ui/launch_gui.h"
 
 #include "ui/gui_lifetime.h"
 #include "ui/varnox_app.h"

@@ -1,5 +1,5 @@
 // File detail records, the list rebuild and the series tiles.
-#include "app/logging.h"
+#include "base/logging.h"
 #include "fileops/dicom_dataset.h"
 #include "ui/file_detail_record.h"
 #include "ui/list_text.h"

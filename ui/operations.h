@@ -2,7 +2,7 @@
 // The pieces of the operations on listed files that tests reach without a
 // mouse: the list's files in display order, the context menu as it would pop
 // up, and the drag's data.
-#include "ui/shared_state.h"
+#include "server/shared_state.h"
 
 #include <filesystem>
 #include <memory>

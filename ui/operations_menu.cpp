@@ -1,5 +1,5 @@
 // The context menu of the file list and its three items.
-#include "app/logging.h"
+#include "base/logging.h"
 #include "ui/list_text.h"
 #include "ui/operations.h"
 #include "ui/sortable_list.h"

@@ -1,6 +1,6 @@
 #include "ui/operations_staging.h"
 
-#include "app/logging.h"
+#include "base/logging.h"
 #include "fileops/anonymize.h"
 #include "platform/platform.h"
 
@@ -77,7 +77,8 @@ MovePlan stage_reanonymised(const std::vector<fs::path>& files, const fs::path& 
   try {
     for (const fs::path& file : files) {
       varnox::log_debug("--", file);
-      const std::optional<fs::path> copy = fileops::annonymise(file, tempdir, false);
+      const std::optional<fs::path> copy =
+          fileops::annonymise(file, tempdir, /*run_gui=*/false, false, false, /*open_window=*/{});
       // annonymise has logged why; the file itself stays where it is.
       if (!copy) throw std::runtime_error("No new copy was made of " + file.string());
       fs::remove(file);

@@ -1,6 +1,6 @@
 #include "ui/reload_channel.h"
 
-#include "app/logging.h"
+#include "base/logging.h"
 
 #include <zmq.hpp>
 

@@ -1,6 +1,6 @@
 #include "ui/series_grid.h"
 
-#include "app/logging.h"
+#include "base/logging.h"
 
 namespace ui {
 

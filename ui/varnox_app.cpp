@@ -1,6 +1,6 @@
 #include "ui/varnox_app.h"
 
-#include "app/logging.h"
+#include "base/logging.h"
 #include "ui/error_report.h"
 #include "ui/folder_listing.h"
 #include "ui/reload_channel.h"

@@ -2,9 +2,9 @@
 // The application object: settings, shared state, widgets and every handler
 // of the main window. Handlers of the server session are defined in server/,
 // the operations on listed files in ui/operations*.cpp.
-#include "ui/ordered_map.h"
+#include "server/ordered_map.h"
 #include "ui/progress.h"
-#include "ui/shared_state.h"
+#include "server/shared_state.h"
 
 #include <wx/wx.h>
 

@@ -1,5 +1,5 @@
 // The watch folder and the file map `files`.
-#include "app/logging.h"
+#include "base/logging.h"
 #include "fileops/hashing.h"
 #include "ui/folder_listing.h"
 #include "ui/varnox_app.h"

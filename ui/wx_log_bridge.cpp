@@ -1,6 +1,6 @@
 #include "ui/wx_log_bridge.h"
 
-#include "app/logging.h"
+#include "base/logging.h"
 
 namespace ui {
 namespace {

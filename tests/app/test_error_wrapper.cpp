@@ -1,4 +1,4 @@
-#include "app/error_wrapper.h"
+#include "base/error_wrapper.h"
 
 #include "tests/support/log_capture.h"
 

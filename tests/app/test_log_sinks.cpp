@@ -1,5 +1,5 @@
 #include "app/log_sinks.h"
-#include "app/logging.h"
+#include "base/logging.h"
 #include "tests/support/synthetic_dicom.h"
 
 #include <gtest/gtest.h>

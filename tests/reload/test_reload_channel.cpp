@@ -1,6 +1,6 @@
 // The reload channel with real sockets: which frames trigger a reload, how
 // every frame is recorded, and failures that end only the listener.
-#include "app/logging.h"
+#include "base/logging.h"
 #include "ui/reload_channel.h"
 
 #include <spdlog/sinks/base_sink.h>

@@ -2,7 +2,7 @@
 // Shared pieces of the tests that run against the Django site.
 #include "server/upload.h"
 #include "tests/server/test_site.h"
-#include "ui/shared_state.h"
+#include "server/shared_state.h"
 
 #include <gtest/gtest.h>
 #include "tests/support/log_capture.h"

@@ -1,4 +1,4 @@
-#include "server/login_dialog.h"
+#include "ui/login_dialog.h"
 #include "tests/server/site_test_support.h"
 
 #include <gtest/gtest.h>

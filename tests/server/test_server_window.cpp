@@ -1,8 +1,8 @@
 // The server session's handlers on a real main window, against the site.
-#include "server/login_dialog.h"
 #include "server/upload.h"
 #include "tests/server/test_site.h"
 #include "tests/ui/window_harness.h"
+#include "ui/login_dialog.h"
 #include "ui/sortable_list.h"
 
 #include <wx/timer.h>

@@ -1,6 +1,6 @@
 #include "tests/support/log_capture.h"
 
-#include "app/logging.h"
+#include "base/logging.h"
 
 #include <algorithm>
 

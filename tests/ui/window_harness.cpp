@@ -1,6 +1,6 @@
 #include "tests/ui/window_harness.h"
 
-#include "app/logging.h"
+#include "base/logging.h"
 #include "fileops/anonymize.h"
 #include "ui/folder_listing.h"
 #include "ui/sortable_list.h"

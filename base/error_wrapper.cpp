@@ -1,6 +1,6 @@
-#include "app/error_wrapper.h"
+#include "base/error_wrapper.h"
 
-#include "app/logging.h"
+#include "base/logging.h"
 #include "platform/error_trace.h"
 
 #include <sstream>

@@ -1,6 +1,6 @@
 #pragma once
 // The state that the main window and the server session share.
-#include "ui/ordered_map.h"
+#include "server/ordered_map.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "server/login_dialog.h"
+#include "ui/login_dialog.h"
 
 #include "server/login.h"
 

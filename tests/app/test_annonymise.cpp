@@ -1,3 +1,4 @@
+#include "app/annonymise_command.h"
 #include "fileops/anonymize.h"
 
 #include "tests/support/log_capture.h"

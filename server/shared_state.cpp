@@ -1,4 +1,4 @@
-#include "ui/shared_state.h"
+#include "server/shared_state.h"
 
 #include <stdexcept>
 

@@ -2,7 +2,7 @@
 // button, the duplicate-check timer and the upload button.
 #include "server/duplicate_check.h"
 #include "server/http_session.h"
-#include "server/login_dialog.h"
+#include "ui/login_dialog.h"
 #include "server/upload.h"
 #include "ui/varnox_app.h"
 
