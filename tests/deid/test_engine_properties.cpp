@@ -193,7 +193,9 @@ TEST(PrivateAndGraphics, PrivateCurveAndOverlayDataGoAtEveryDepth) {
     const DcmTagKey tag = element.getTag();
     EXPECT_EQ(tag.getGroup() & 1, 0) << tag.toString();
     EXPECT_NE(tag.getGroup() & 0xFF00, 0x5000) << tag.toString();
-    if ((tag.getGroup() & 0xFF00) == 0x6000) EXPECT_EQ(tag.getElement(), 0x0010) << tag.toString();
+    if ((tag.getGroup() & 0xFF00) == 0x6000) {
+      EXPECT_EQ(tag.getElement(), 0x0010) << tag.toString();
+    }
   });
   EXPECT_EQ(text_at(ds, DcmTagKey(0x6000, 0x0010)), "2");
   EXPECT_EQ(testsupport::read_bytes(dir / "out.dcm").find("Doe"), std::string::npos);
@@ -292,7 +294,9 @@ TEST(CharacterSets, PseudonymsAreAsciiWhateverTheDeclaredSet) {
     EXPECT_FALSE(name.empty());
     for (char ch : name) EXPECT_TRUE(ch > 0 && ch < 0x7F) << c.character_set << " " << name;
     EXPECT_EQ(text_at(dataset_of(out), DCM_SpecificCharacterSet), c.character_set);
-    if (c.convertible) EXPECT_TRUE(out.dcm().getDataset()->convertToUTF8().good()) << c.character_set;
+    if (c.convertible) {
+      EXPECT_TRUE(out.dcm().getDataset()->convertToUTF8().good()) << c.character_set;
+    }
   }
 }
 

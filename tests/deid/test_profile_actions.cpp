@@ -169,7 +169,9 @@ void check_outcome(DcmItem& item, const DcmTagKey& tag, DcmEVR vr, Outcome expec
     }
     case Outcome::Replaced:
       EXPECT_GT(element->getLength(), 0u);
-      if (!value.empty()) EXPECT_NE(value, original_text(vr, tag));
+      if (!value.empty()) {
+        EXPECT_NE(value, original_text(vr, tag));
+      }
       EXPECT_TRUE(element->checkValue().good()) << value;
       break;
     case Outcome::NewUid:

@@ -119,9 +119,10 @@ TEST_P(RealWorldFile, ComesOutDeidentifiedAndReadable) {
     EXPECT_EQ(tag.getGroup() & 1, 0) << "private";
     EXPECT_NE(tag.getGroup() & 0xFF00, 0x5000) << "curve";
     EXPECT_FALSE(removed_by_table(tag, element.ident())) << DcmTag(tag).getTagName();
-    if (element.ident() == EVR_PN || (element.ident() == EVR_UI && !names_a_class(tag)))
+    if (element.ident() == EVR_PN || (element.ident() == EVR_UI && !names_a_class(tag))) {
       for (const auto& value : split(text_of(element)))
         EXPECT_EQ(originals.names_and_uids.count(without_padding(value)), 0u) << value;
+    }
     if (element.ident() == EVR_UI && !names_a_class(tag)) {
       for (const auto& uid : split(text_of(element)))
         EXPECT_TRUE(uid.empty() || uid.rfind("2.25.", 0) == 0 || deid::is_standard_uid(uid)) << uid;
@@ -129,7 +130,9 @@ TEST_P(RealWorldFile, ComesOutDeidentifiedAndReadable) {
   });
   const std::string output_bytes = testsupport::read_bytes(dir / "out.dcm");
   for (const auto& text : originals.patient_texts) EXPECT_EQ(output_bytes.find(text), std::string::npos) << text;
-  if (!old_name.empty() && old_name != "<missing>") EXPECT_NE(text_at(after, DCM_PatientName), old_name);
+  if (!old_name.empty() && old_name != "<missing>") {
+    EXPECT_NE(text_at(after, DCM_PatientName), old_name);
+  }
   EXPECT_EQ(text_at(after, DCM_PatientIdentityRemoved), "YES");
   // Also for a data set that named no instance: it gets a derived one.
   const std::string instance = text_at(after, DCM_SOPInstanceUID);
@@ -139,7 +142,9 @@ TEST_P(RealWorldFile, ComesOutDeidentifiedAndReadable) {
   // set that names no instance of its own.
   deidtest::deidentify_file(deidtest::fixed_engine(), input, dir / "again.dcm");
   EXPECT_EQ(testsupport::read_bytes(dir / "again.dcm"), testsupport::read_bytes(dir / "out.dcm"));
-  if (has_pixels) EXPECT_EQ(copy.pixel_data_bytes(), pixels);
+  if (has_pixels) {
+    EXPECT_EQ(copy.pixel_data_bytes(), pixels);
+  }
   EXPECT_EQ(testsupport::read_bytes(input), input_bytes) << "the input stays as it was";
 }
 

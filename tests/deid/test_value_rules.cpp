@@ -190,7 +190,7 @@ TEST(PseudonymPersonName, IsAReadableCaretNameStableForOnePerson) {
   EXPECT_EQ(name.find('^', caret + 1), std::string::npos);
   EXPECT_LE(name.size(), 64u);
   // Each part reads as a name: a capital, then small letters ("Kamerodu").
-  for (const std::string part : {name.substr(0, caret), name.substr(caret + 1)}) {
+  for (const std::string& part : {name.substr(0, caret), name.substr(caret + 1)}) {
     EXPECT_TRUE(std::isupper(static_cast<unsigned char>(part[0]))) << name;
     EXPECT_TRUE(std::all_of(part.begin() + 1, part.end(),
                             [](unsigned char c) { return std::islower(c); }))

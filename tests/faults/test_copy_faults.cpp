@@ -26,8 +26,8 @@ enum class Mode { command_line, window };
 struct Scene {
   fs::path input, watch, home;
   bool as_nobody = false;
-  std::unique_ptr<ScratchMount> mount;
-  std::function<void()> undo;  // gives the test back what the fault took (permissions)
+  std::unique_ptr<ScratchMount> mount{};
+  std::function<void()> undo{};  // gives the test back what the fault took (permissions)
 };
 
 struct FaultCase {

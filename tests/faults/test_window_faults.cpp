@@ -58,7 +58,9 @@ class WindowFault : public WindowTest {
     input_before = folder_bytes(input);
   }
   void TearDown() override {
-    if (!IsSkipped()) EXPECT_EQ(folder_bytes(input), input_before) << "the input folder changed";
+    if (!IsSkipped()) {
+      EXPECT_EQ(folder_bytes(input), input_before) << "the input folder changed";
+    }
     WindowTest::TearDown();
   }
   static constexpr std::uint16_t kFiles = 12;

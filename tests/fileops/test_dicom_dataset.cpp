@@ -268,7 +268,9 @@ TEST(DicomDatasetSave, KeepsTransferSyntaxElementsAndPixelBytes) {
               const_cast<DcmFileFormat&>(original.dcm()).getDataset()->getOriginalXfer());
     EXPECT_EQ(again.pixel_data_bytes(), original.pixel_data_bytes());
     for (const char* keyword : {"PatientName", "SOPInstanceUID", "SeriesInstanceUID", "Rows"}) {
-      if (original.has(keyword)) EXPECT_EQ(again.value(keyword), original.value(keyword)) << keyword;
+      if (original.has(keyword)) {
+        EXPECT_EQ(again.value(keyword), original.value(keyword)) << keyword;
+      }
     }
   }
 }

@@ -78,7 +78,9 @@ TEST_P(RenameNoReplace, LosesNothing) {
     EXPECT_EQ(error.path1(), from);
     EXPECT_EQ(error.path2(), to);
   }
-  if (c.source_exists) EXPECT_EQ(read_bytes(from), "moving file");
+  if (c.source_exists) {
+    EXPECT_EQ(read_bytes(from), "moving file");
+  }
   if (c.target_exists)
     EXPECT_EQ(read_bytes(to), "file already there");
   else

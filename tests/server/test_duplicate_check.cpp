@@ -178,7 +178,9 @@ TEST_P(FailedDuplicateCheck, EndsTheTickAndTheNextTickAsksAgain) {
   EXPECT_EQ(file_duplicate_check.size(), 2u);
   const auto bodies = asked();
   ASSERT_EQ(bodies.size(), 2u);
-  if (GetParam().verdicts_kept == 0) EXPECT_EQ(bodies[0], bodies[1]);
+  if (GetParam().verdicts_kept == 0) {
+    EXPECT_EQ(bodies[0], bodies[1]);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
