@@ -78,7 +78,8 @@ MovePlan stage_reanonymised(const std::vector<fs::path>& files, const fs::path& 
     for (const fs::path& file : files) {
       varnox::log_debug("--", file);
       const std::optional<fs::path> copy =
-          fileops::annonymise(file, tempdir, /*run_gui=*/false, false, false, /*open_window=*/{});
+          fileops::annonymise(file, tempdir, /*run_gui=*/false, /*file_list=*/false,
+                              /*dev=*/false, /*open_window=*/{});
       // annonymise has logged why; the file itself stays where it is.
       if (!copy) throw std::runtime_error("No new copy was made of " + file.string());
       fs::remove(file);
