@@ -1,5 +1,6 @@
 #pragma once
-// The state that the main window and the server session share.
+// The state that the main window and the server session share; it keeps the
+// namespace of the window, whose code names it most.
 #include "server/ordered_map.h"
 
 #include <nlohmann/json.hpp>
