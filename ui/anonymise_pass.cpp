@@ -1,11 +1,14 @@
 // The anonymise pass: every *.dcm file below the input folder into the watch folder.
 #include "app/logging.h"
 #include "fileops/anonymize.h"
+#include "fileops/dicom_directory.h"
 #include "ui/folder_listing.h"
 #include "ui/list_text.h"
 #include "ui/varnox_app.h"
 
+#include <optional>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -27,8 +30,16 @@ void Varnox::AnnonymiseFilesInDir(const fs::path& input_dir, const fs::path& out
     for (std::size_t n = 0; n < found.size(); ++n) {
       P.update(static_cast<int>(n));
       const fs::path output_path = fileops::next_output_path(output_dir);
-      auto [dataset, written] = fileops::anonymize_file(found[n], output_path);
-      add_datails_to_file_detail_map(dataset, written);
+      std::optional<std::pair<fileops::DicomDataset, fs::path>> copy;
+      try {
+        copy.emplace(fileops::anonymize_file(found[n], output_path));
+      } catch (const fileops::NotAnImageError& error) {
+        // A DICOMDIR sits beside the images it indexes; it is sound, so it
+        // does not stop the pass, and no copy of it is written.
+        varnox::logger().warn("Skipped: {}", error.what());
+        continue;
+      }
+      add_datails_to_file_detail_map(copy->first, copy->second);
     }
   }
   LoadDir(dir);

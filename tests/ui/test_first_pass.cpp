@@ -205,6 +205,25 @@ TEST_F(WindowTest, ScanEndsAtTheFirstUnreadableFileInListingOrderAndTouchesNothi
   EXPECT_EQ(std::find(texts.begin(), texts.end(), "update list ctrl"), texts.end());
 }
 
+// A DICOMDIR beside the images it indexes is sound, only not an image: the
+// pass leaves it out with a warning and goes on with the next file.
+TEST_F(WindowTest, PassLeavesOutADicomDirectoryAndCopiesTheRest) {
+  write_synthetic_dicom(input / "a.dcm", image(1));
+  fs::copy_file(testsupport::pydicom_file("dicomdirtests/DICOMDIR"), input / "DICOMDIR.dcm");
+  fs::create_directories(input / "sub");
+  write_synthetic_dicom(input / "sub" / "b.dcm", image(2));
+  LogCapture log;
+
+  ui::Varnox& app = start({.silent_fail = false});
+
+  EXPECT_EQ(watch_names(), (std::vector<std::string>{"IMG_000.dcm", "IMG_001.dcm"}));
+  EXPECT_EQ(app.list_ctrl->GetItemCount(), 2);
+  EXPECT_TRUE(modals->shown.empty());
+  EXPECT_TRUE(has_record(log, "warning", (input / "DICOMDIR.dcm").string() + "\" is a DICOM directory"));
+  EXPECT_TRUE(log.records_at("error").empty());
+  EXPECT_TRUE(fs::exists(input / "DICOMDIR.dcm"));
+}
+
 struct FailingStartCase {
   const char* name;
   bool silent_fail;
