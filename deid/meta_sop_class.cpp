@@ -28,6 +28,9 @@ std::optional<std::string> uid_value(DcmElement& element) {
   const auto end = text.find_last_not_of(std::string(" \0", 2));
   if (end == std::string::npos) return std::nullopt;
   text.erase(end + 1);
+  // Anything but a UID (digits and dots, at most 64 characters) is left as
+  // the file has it.
+  if (text.size() > 64 || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
   return text;
 }
 
