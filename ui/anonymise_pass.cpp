@@ -1,4 +1,5 @@
 // The anonymise pass: every *.dcm file below the input folder into the watch folder.
+#include "app/file_error.h"
 #include "app/logging.h"
 #include "fileops/anonymize.h"
 #include "ui/folder_listing.h"
@@ -26,9 +27,14 @@ void Varnox::AnnonymiseFilesInDir(const fs::path& input_dir, const fs::path& out
     ProgressScope P = progress(static_cast<int>(found.size()), "Annonymise files");
     for (std::size_t n = 0; n < found.size(); ++n) {
       P.update(static_cast<int>(n));
-      const fs::path output_path = fileops::next_output_path(output_dir);
-      auto [dataset, written] = fileops::anonymize_file(found[n], output_path);
-      add_datails_to_file_detail_map(dataset, written);
+      try {
+        const fs::path output_path = fileops::next_output_path(output_dir);
+        auto [dataset, written] = fileops::anonymize_file(found[n], output_path);
+        add_datails_to_file_detail_map(dataset, written);
+      } catch (...) {
+        // The error ends the pass; the user must learn which input to take out.
+        varnox::rethrow_naming_file(found[n]);
+      }
     }
   }
   LoadDir(dir);
