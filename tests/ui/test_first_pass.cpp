@@ -253,6 +253,7 @@ struct BrokenFileCase {
   bool in_watch_folder;  // found by the list rebuild at the pass's end, else an input
   void (*write)(const fs::path& file);
   const char* what;  // what the message says is wrong
+  const char* kind;  // the error's own kind, which the record keeps
 };
 void PrintTo(const BrokenFileCase& c, std::ostream* os) { *os << c.name; }
 
@@ -283,6 +284,7 @@ TEST_P(BrokenFileAtStart, NamesTheFileOnceInTheBoxAndTheLog) {
   EXPECT_EQ(occurrences(first_line, broken.string()), 1u) << first_line;
   EXPECT_NE(first_line.find(c.what), std::string::npos) << first_line;
   // The record keeps the kind of the error and the stack where it was thrown.
+  EXPECT_NE(first_line.find(std::string("failed: ") + c.kind + ": "), std::string::npos) << first_line;
   EXPECT_NE(errors[0].find("Stack trace (where the error was thrown)"), std::string::npos);
 }
 
@@ -306,13 +308,16 @@ void write_truncated(const fs::path& file) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenFileAtStart,
     ::testing::Values(
-        BrokenFileCase{"no_pixel_data", false, write_without_pixel_data, "no element PixelData"},
+        BrokenFileCase{"no_pixel_data", false, write_without_pixel_data, "no element PixelData",
+                       "fileops::ElementNotFoundError"},
         BrokenFileCase{"no_series_uid", false, write_without_series_uid,
-                       "no element SeriesInstanceUID"},
-        BrokenFileCase{"not_dicom", false, write_not_dicom, "Not a DICOM file"},
-        BrokenFileCase{"truncated", false, write_truncated, "Damaged DICOM file"},
+                       "no element SeriesInstanceUID", "fileops::ElementNotFoundError"},
+        BrokenFileCase{"not_dicom", false, write_not_dicom, "Not a DICOM file",
+                       "fileops::NotDicomError"},
+        BrokenFileCase{"truncated", false, write_truncated, "Damaged DICOM file",
+                       "fileops::DamagedDicomError"},
         BrokenFileCase{"watch_no_pixel_data", true, write_without_pixel_data,
-                       "no element PixelData"}),
+                       "no element PixelData", "fileops::ElementNotFoundError"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct LaterPassCase {
