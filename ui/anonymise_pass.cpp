@@ -1,4 +1,5 @@
 // The anonymise pass: every *.dcm file below the input folder into the watch folder.
+#include "app/file_error.h"
 #include "app/logging.h"
 #include "fileops/anonymize.h"
 #include "fileops/dicom_directory.h"
@@ -6,9 +7,7 @@
 #include "ui/list_text.h"
 #include "ui/varnox_app.h"
 
-#include <optional>
 #include <system_error>
-#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -29,17 +28,19 @@ void Varnox::AnnonymiseFilesInDir(const fs::path& input_dir, const fs::path& out
     ProgressScope P = progress(static_cast<int>(found.size()), "Annonymise files");
     for (std::size_t n = 0; n < found.size(); ++n) {
       P.update(static_cast<int>(n));
-      const fs::path output_path = fileops::next_output_path(output_dir);
-      std::optional<std::pair<fileops::DicomDataset, fs::path>> copy;
       try {
-        copy.emplace(fileops::anonymize_file(found[n], output_path));
+        const fs::path output_path = fileops::next_output_path(output_dir);
+        auto [dataset, written] = fileops::anonymize_file(found[n], output_path);
+        add_datails_to_file_detail_map(dataset, written);
       } catch (const fileops::NotAnImageError& error) {
         // A DICOMDIR sits beside the images it indexes; it is sound, so it
         // does not stop the pass, and no copy of it is written.
         varnox::logger().warn("Skipped: {}", error.what());
         continue;
+      } catch (...) {
+        // The error ends the pass; the user must learn which input to take out.
+        varnox::rethrow_naming_file(found[n]);
       }
-      add_datails_to_file_detail_map(copy->first, copy->second);
     }
   }
   LoadDir(dir);
