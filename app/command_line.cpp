@@ -112,7 +112,14 @@ int run_command_line(int argc, char** argv) {
   // The default action runs first and acts only when no command was named.
   runGUI(!app.get_subcommands().empty(), default_action);
   if (gui->parsed()) runGUI(false, gui_command);
-  if (anon->parsed()) fileops::annonymise(a.path, a.output_dir, a.run_gui, a.file_list, a.dev);
+  if (anon->parsed()) {
+    const auto written = fileops::annonymise(a.path, a.output_dir, a.run_gui, a.file_list, a.dev);
+    // Without the window every run that ends well has written a copy; no copy
+    // means the error was logged (or "Invalid path" printed), and a script
+    // that calls the command must be able to tell. The window's runs give no
+    // path either way and keep their status.
+    if (!a.run_gui && !written) return 1;
+  }
   return 0;
 }
 

@@ -21,8 +21,9 @@ struct GuiSettings {
 void runGUI(bool command_named, const GuiSettings& settings);
 
 // Parses the command line and dispatches it. Returns the exit status: 0
-// after a normal end (also --help), the parser's status for a rejected
-// command line. Errors of runGUI escape to the caller.
+// after a normal end (also --help), 1 when `annonymise` without the window
+// failed (its error is logged), the parser's status for a rejected command
+// line. Errors of runGUI escape to the caller.
 int run_command_line(int argc, char** argv);
 
 }  // namespace varnox

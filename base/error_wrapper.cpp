@@ -1,5 +1,6 @@
 #include "base/error_wrapper.h"
 
+#include "base/file_error.h"
 #include "base/logging.h"
 #include "platform/error_trace.h"
 
@@ -9,17 +10,23 @@
 namespace varnox {
 
 std::string describe_current_error() {
+  std::string kind = platform::current_exception_type_name();
   std::string message;
   std::optional<boost::stacktrace::stacktrace> trace;
   try {
     throw;
+  } catch (const FileError& error) {
+    // The kind and the stack of the error that it names the file for.
+    kind = error.cause_kind();
+    message = error.what();
+    trace = error.cause_trace();
   } catch (const std::exception& error) {
     message = error.what();
     trace = platform::throw_site_trace(dynamic_cast<const void*>(&error), typeid(error));
   } catch (...) {
   }
   std::ostringstream out;
-  out << platform::current_exception_type_name() << ": " << message << '\n';
+  out << kind << ": " << message << '\n';
   if (trace) {
     out << "Stack trace (where the error was thrown):\n" << *trace;
   } else {

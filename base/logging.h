@@ -31,6 +31,12 @@ std::string fill_placeholders(std::string_view text, fmt::format_args args);
 
 inline void log_debug(std::string_view text) { logger().debug(std::string(text)); }
 
+// For failures that a handler deals with itself, so that no error reaches the
+// error-catching records, and for what the user must act on: these records
+// are the only trace left in a windowed start, whose standard error leads nowhere.
+inline void log_warning(std::string_view text) { logger().warn(std::string(text)); }
+inline void log_error(std::string_view text) { logger().error(std::string(text)); }
+
 template <typename... Values>
 void log_debug(std::string_view text, const Values&... values) {
   logger().debug(detail::fill_placeholders(

@@ -47,11 +47,14 @@ Treatment treatment_of(const DcmTagKey& tag, DcmEVR vr) {
     // element disappears.
     case ProfileCode::Z:
     case ProfileCode::XZ:
-    case ProfileCode::XZD:
       return Treatment::Empty;
+    // A dummy wherever one is allowed: some objects require these attributes
+    // with a value (DeviceSerialNumber in the Enhanced General Equipment
+    // module), and an empty one would make the copy invalid.
     case ProfileCode::D:
     case ProfileCode::XD:
     case ProfileCode::ZD:
+    case ProfileCode::XZD:
       return vr == EVR_SQ ? Treatment::DummyItems : Treatment::Dummy;
     case ProfileCode::U:
       return Treatment::NewUid;

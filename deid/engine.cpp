@@ -3,6 +3,8 @@
 #include "deid/content_uid.h"
 #include "deid/date_shift.h"
 #include "deid/element_rules.h"
+#include "deid/meta_sop_class.h"
+#include "deid/overlay_planes.h"
 #include "deid/provenance.h"
 #include "deid/pseudonyms.h"
 #include "deid/text_values.h"
@@ -105,6 +107,7 @@ class Walker {
 
   // `dummy_texts`: the item belongs to a sequence that gets a dummy value.
   void clean_item(DcmItem& item, bool dummy_texts = false) const {
+    remove_overlay_planes_with_data(item);
     std::vector<DcmObject*> elements;
     for (DcmObject* obj = item.nextInContainer(nullptr); obj; obj = item.nextInContainer(obj))
       elements.push_back(obj);
@@ -240,6 +243,7 @@ void Engine::deidentify(DcmFileFormat& file) const {
 
   DcmMetaInfo& meta = *file.getMetaInfo();
   for (const auto& tag : kMetaRemoved) delete meta.remove(tag);
+  match_meta_sop_class(file);
   // The meta header names the instance that the data set now is. A data set
   // without an instance UID gets one that is derived as well: the writer
   // would otherwise invent a random one at every save, and one input would no

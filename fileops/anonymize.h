@@ -29,6 +29,8 @@ std::filesystem::path next_output_path(const std::filesystem::path& target_dir);
 
 // Reads `file`, de-identifies it with the current engine, saves it to
 // `new_filepath` (creating its folder) and returns (data set, new_filepath).
+// A DICOMDIR is refused with NotAnImageError (fileops/dicom_directory.h)
+// before anything is written.
 std::pair<DicomDataset, std::filesystem::path> anonymize_file(
     const std::filesystem::path& file, const std::filesystem::path& new_filepath);
 

@@ -2,6 +2,7 @@
 
 #include "base/logging.h"
 #include "deid/engine.h"
+#include "fileops/dicom_directory.h"
 
 #include <system_error>
 
@@ -20,6 +21,7 @@ std::pair<DicomDataset, std::filesystem::path> anonymize_file(
           "Cannot create folder", folder, std::make_error_code(std::errc::not_a_directory));
   }
   DicomDataset dataset = DicomDataset::read(file);
+  refuse_dicom_directory(dataset);
   anonymizer().deidentify(dataset.dcm());
   dataset.save(new_filepath);
   return {std::move(dataset), new_filepath};

@@ -1,6 +1,8 @@
 // The anonymise pass: every *.dcm file below the input folder into the watch folder.
+#include "base/file_error.h"
 #include "base/logging.h"
 #include "fileops/anonymize.h"
+#include "fileops/dicom_directory.h"
 #include "ui/folder_listing.h"
 #include "ui/list_text.h"
 #include "ui/varnox_app.h"
@@ -26,9 +28,19 @@ void Varnox::AnnonymiseFilesInDir(const fs::path& input_dir, const fs::path& out
     ProgressScope P = progress(static_cast<int>(found.size()), "Annonymise files");
     for (std::size_t n = 0; n < found.size(); ++n) {
       P.update(static_cast<int>(n));
-      const fs::path output_path = fileops::next_output_path(output_dir);
-      auto [dataset, written] = fileops::anonymize_file(found[n], output_path);
-      add_datails_to_file_detail_map(dataset, written);
+      try {
+        const fs::path output_path = fileops::next_output_path(output_dir);
+        auto [dataset, written] = fileops::anonymize_file(found[n], output_path);
+        add_datails_to_file_detail_map(dataset, written);
+      } catch (const fileops::NotAnImageError& error) {
+        // A DICOMDIR sits beside the images it indexes; it is sound, so it
+        // does not stop the pass, and no copy of it is written.
+        varnox::logger().warn("Skipped: {}", error.what());
+        continue;
+      } catch (...) {
+        // The error ends the pass; the user must learn which input to take out.
+        varnox::rethrow_naming_file(found[n]);
+      }
     }
   }
   LoadDir(dir);

@@ -1,4 +1,5 @@
 // File detail records, the list rebuild and the series tiles.
+#include "base/file_error.h"
 #include "base/logging.h"
 #include "fileops/dicom_dataset.h"
 #include "ui/file_detail_record.h"
@@ -40,9 +41,15 @@ void Varnox::UpdateListCtrl() {
           dataset.emplace(fileops::DicomDataset::read(f));
         } catch (const fileops::FileNotFoundError&) {
           return;  // a listed file that vanished: stop here, quietly
+        } catch (...) {
+          varnox::rethrow_naming_file(f);
         }
         std::cout << "recalc" << std::endl;
-        record = add_datails_to_file_detail_map(*dataset, f);
+        try {
+          record = add_datails_to_file_detail_map(*dataset, f);
+        } catch (...) {
+          varnox::rethrow_naming_file(f);  // no PixelData, no SeriesInstanceUID
+        }
       }
       const std::string& uid = record.series.series_instances_uid;
       try {

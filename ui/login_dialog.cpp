@@ -1,5 +1,6 @@
 #include "ui/login_dialog.h"
 
+#include "base/logging.h"
 #include "server/login.h"
 
 #include <iostream>
@@ -44,7 +45,9 @@ void LoginDialog::on_login(wxCommandEvent&) {
   } catch (const std::exception& error) {
     // The site could not be asked: nothing is stored and the dialog stays
     // as typed, so the user can try again. The message names no secret.
-    std::cerr << "Login attempt failed: " << error.what() << '\n';
+    const std::string report = std::string("Login attempt failed: ") + error.what();
+    std::cerr << report << '\n';
+    varnox::log_error(report);
     return;
   }
   store_login({parent.login_success, parent.rqst}, attempt);

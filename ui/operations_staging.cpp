@@ -22,7 +22,8 @@ namespace {
     std::string names;
     for (auto it = first; it != last; ++it) names += (names.empty() ? "" : ", ") + it->first.string();
     try {
-      varnox::log_debug("Files waiting outside the watch folder: {}", names);
+      // The user must fetch them: a warning, not a trace.
+      varnox::log_warning("Files waiting outside the watch folder: " + names);
     } catch (...) {
     }
   }

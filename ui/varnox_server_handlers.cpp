@@ -1,9 +1,10 @@
 // The application object's handlers of the server session: the Login
 // button, the duplicate-check timer and the upload button.
+#include "base/logging.h"
 #include "server/duplicate_check.h"
 #include "server/http_session.h"
-#include "ui/login_dialog.h"
 #include "server/upload.h"
+#include "ui/login_dialog.h"
 #include "ui/varnox_app.h"
 
 #include <iostream>
@@ -30,7 +31,9 @@ void Varnox::check_image_hashes(wxTimerEvent&) {
     if (outcome == server::TickOutcome::Asked) CallAfter(&Varnox::UpdateListCtrl);
   } catch (const std::exception& error) {
     // Not shown to the user: the next tick asks again.
-    std::cerr << "Duplicate check failed: " << error.what() << '\n';
+    const std::string report = std::string("Duplicate check failed: ") + error.what();
+    std::cerr << report << '\n';
+    varnox::log_error(report);
   }
 }
 

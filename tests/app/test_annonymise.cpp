@@ -178,6 +178,26 @@ TEST_F(Annonymise, ErrorRecordNamesFunctionKindMessageAndTrace) {
   EXPECT_NE(m.find("fileops::DicomDataset::read"), std::string::npos) << m;
 }
 
+// A DICOMDIR indexes its file-set by byte offsets: a de-identified copy
+// would point nowhere. The command refuses it like any file that is no image.
+TEST_F(Annonymise, RefusesADicomDirectoryAndWritesNothing) {
+  fs::create_directories(dir / "in");
+  const fs::path index = dir / "in" / "index.dcm";
+  fs::copy_file(testsupport::pydicom_file("dicomdirtests/DICOMDIR"), index);
+  const std::string before = testsupport::read_bytes(index);
+
+  const CommandRun run = annonymise(index, dir / "out");
+
+  EXPECT_EQ(run.result, std::nullopt);
+  ASSERT_EQ(run.errors.size(), 1u);
+  const std::string& m = run.errors[0].message;
+  EXPECT_NE(m.find("Not an image: \"" + index.string() + "\" is a DICOM directory (DICOMDIR)"),
+            std::string::npos)
+      << m;
+  EXPECT_TRUE(names_in(dir / "out").empty());
+  EXPECT_EQ(testsupport::read_bytes(index), before);
+}
+
 TEST_F(Annonymise, InvalidPathPrintsAndWritesNothing) {
   const CommandRun run = annonymise(dir / "nothing_here", dir / "out");
   EXPECT_EQ(run.out, "Invalid path\n");

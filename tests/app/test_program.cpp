@@ -145,12 +145,12 @@ TEST(Program, EveryRunAddsOneLogFileThatStartsWithStarting) {
   }
 }
 
-TEST(Program, ErrorInsideAnnonymiseIsLoggedWithItsTraceAndEndsWithZero) {
+TEST(Program, ErrorInsideAnnonymiseIsLoggedWithItsTraceAndEndsWithOne) {
   TempDir dir;
   testsupport::write_bytes(dir / "notes.dcm", "not a DICOM file\n");
   const auto run = run_logged({"annonymise", (dir / "notes.dcm").string(), (dir / "out").string(),
                                "--no-run-gui"});
-  EXPECT_EQ(run.result.status, 0);
+  EXPECT_EQ(run.result.status, 1);
   std::size_t errors = 0;
   std::string all;
   for (const auto& line : run.log_lines) {
@@ -164,15 +164,87 @@ TEST(Program, ErrorInsideAnnonymiseIsLoggedWithItsTraceAndEndsWithZero) {
   EXPECT_FALSE(fs::exists(dir / "out" / "IMG_000.dcm"));
 }
 
-TEST(Program, InvalidPathIsPrintedAndIsNoError) {
+TEST(Program, InvalidPathIsPrintedWithoutAnErrorRecordAndEndsWithOne) {
   TempDir dir;
   const auto run = run_logged({"annonymise", (dir / "nothing").string(), (dir / "out").string(),
                                "--no-run-gui"});
-  EXPECT_EQ(run.result.status, 0);
+  EXPECT_EQ(run.result.status, 1);
   EXPECT_EQ(run.result.out, "Invalid path\n");
   for (const auto& line : run.log_lines) EXPECT_EQ(line.find("[error]"), std::string::npos) << line;
   EXPECT_FALSE(fs::exists(dir / "out"));
 }
+
+// A script that calls the command without the window learns from the status
+// whether every input was copied.
+struct AnnonymiseStatusCase {
+  const char* name;
+  // Writes the inputs into `dir` and gives the command's arguments after "annonymise".
+  std::vector<std::string> (*scene)(const TempDir& dir);
+  int status;
+  std::size_t error_records;  // in the run's log file
+  std::size_t copies;         // left in dir/out
+};
+void PrintTo(const AnnonymiseStatusCase& c, std::ostream* os) { *os << c.name; }
+
+class AnnonymiseStatus : public testing::TestWithParam<AnnonymiseStatusCase> {};
+
+TEST_P(AnnonymiseStatus, IsOneExactlyWhenTheCommandFailed) {
+  TempDir dir;
+  std::vector<std::string> args{"annonymise"};
+  for (const std::string& arg : GetParam().scene(dir)) args.push_back(arg);
+  const auto run = run_logged(args);
+  EXPECT_EQ(run.result.status, GetParam().status) << run.result.err;
+  std::size_t errors = 0;
+  for (const auto& line : run.log_lines) errors += line.find("[error]") != std::string::npos;
+  EXPECT_EQ(errors, GetParam().error_records);
+  EXPECT_EQ(entries_in(dir / "out"), GetParam().copies);
+}
+
+std::vector<std::string> no_window(const TempDir& dir, const std::string& input,
+                                   const std::string& output = "out") {
+  return {(dir / input).string(), (dir / output).string(), "--no-run-gui"};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnnonymiseStatus,
+    testing::Values(
+        AnnonymiseStatusCase{"folder", [](const TempDir& dir) {
+                               testsupport::write_synthetic_dicom(dir / "in" / "a.dcm");
+                               return no_window(dir, "in");
+                             }, 0, 0, 1},
+        AnnonymiseStatusCase{"list_file", [](const TempDir& dir) {
+                               testsupport::write_synthetic_dicom(dir / "a.dcm");
+                               testsupport::write_bytes(dir / "list.txt", (dir / "a.dcm").string());
+                               auto args = no_window(dir, "list.txt");
+                               args.push_back("--file-list");
+                               return args;
+                             }, 0, 0, 1},
+        AnnonymiseStatusCase{"output_folder_cannot_be_made", [](const TempDir& dir) {
+                               testsupport::write_synthetic_dicom(dir / "a.dcm");
+                               testsupport::write_bytes(dir / "file", "a file, not a folder");
+                               return no_window(dir, "a.dcm", "file/out");
+                             }, 1, 1, 0},
+        AnnonymiseStatusCase{"folder_holding_no_dcm_file", [](const TempDir& dir) {
+                               fs::create_directories(dir / "in");
+                               testsupport::write_bytes(dir / "in" / "notes.txt", "no image");
+                               return no_window(dir, "in");
+                             }, 1, 1, 0},
+        AnnonymiseStatusCase{"list_naming_a_missing_file_after_a_good_one", [](const TempDir& dir) {
+                               testsupport::write_synthetic_dicom(dir / "a.dcm");
+                               testsupport::write_bytes(dir / "list.txt", (dir / "a.dcm").string() +
+                                                                          "\n" + (dir / "gone.dcm").string());
+                               auto args = no_window(dir, "list.txt");
+                               args.push_back("--file-list");
+                               return args;
+                             }, 1, 1, 1},
+        // With the window on, the command keeps its status: here the window
+        // cannot start (no display), the wrapper logs why, and the status is 0.
+        AnnonymiseStatusCase{"window_that_cannot_start", [](const TempDir& dir) {
+                               testsupport::write_synthetic_dicom(dir / "in" / "a.dcm");
+                               return std::vector<std::string>{(dir / "in").string(),
+                                                               (dir / "out").string()};
+                             }, 0, 1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Program, WorksWithoutStandardStreams) {
   TempDir dir;

@@ -177,14 +177,20 @@ TEST(PrivateAndGraphics, PrivateCurveAndOverlayDataGoAtEveryDepth) {
     ds.putAndInsertString(DcmTag(0x0009, 0x1001, EVR_LO), "Doe John private");
     ds.putAndInsertString(DcmTag(0x5000, 0x0005, EVR_US), "1");
     const Uint16 overlay[] = {1, 2, 3, 4};
+    // A plane with its data goes whole, rows and all.
     ds.putAndInsertUint16Array(DcmTag(0x6000, 0x3000, EVR_OW), overlay, 4);
     ds.putAndInsertString(DcmTag(0x6000, 0x4000, EVR_LT), "overlay comment Doe");
-    ds.putAndInsertUint16(DcmTag(0x6000, 0x0010, EVR_US), 2);  // overlay rows stay
+    ds.putAndInsertUint16(DcmTag(0x6000, 0x0010, EVR_US), 2);
+    // A plane without data elements loses only its comments.
+    ds.putAndInsertUint16(DcmTag(0x6002, 0x0010, EVR_US), 3);
+    ds.putAndInsertString(DcmTag(0x6002, 0x4000, EVR_LT), "overlay comment Doe");
     DcmItem* item = nullptr;
     ds.findOrCreateSequenceItem(DCM_ReferencedSeriesSequence, item, 0);
     item->putAndInsertString(DCM_SeriesInstanceUID, "1.2.826.0.1.3680043.9.7777.5");
     item->putAndInsertString(DcmTag(0x0011, 0x0010, EVR_LO), "ACME 1.0");
     item->putAndInsertString(DcmTag(0x0011, 0x1001, EVR_LO), "nested private");
+    item->putAndInsertUint16Array(DcmTag(0x6004, 0x3000, EVR_OW), overlay, 4);
+    item->putAndInsertUint16(DcmTag(0x6004, 0x0010, EVR_US), 2);
   };
   testsupport::write_synthetic_dicom(dir / "in.dcm", image);
   auto out = deidtest::deidentify_file(deidtest::fixed_engine(), dir / "in.dcm", dir / "out.dcm");
@@ -194,10 +200,10 @@ TEST(PrivateAndGraphics, PrivateCurveAndOverlayDataGoAtEveryDepth) {
     EXPECT_EQ(tag.getGroup() & 1, 0) << tag.toString();
     EXPECT_NE(tag.getGroup() & 0xFF00, 0x5000) << tag.toString();
     if ((tag.getGroup() & 0xFF00) == 0x6000) {
-      EXPECT_EQ(tag.getElement(), 0x0010) << tag.toString();
+      EXPECT_EQ(tag, DcmTagKey(0x6002, 0x0010)) << tag.toString();
     }
   });
-  EXPECT_EQ(text_at(ds, DcmTagKey(0x6000, 0x0010)), "2");
+  EXPECT_EQ(text_at(ds, DcmTagKey(0x6002, 0x0010)), "3");
   EXPECT_EQ(testsupport::read_bytes(dir / "out.dcm").find("Doe"), std::string::npos);
 }
 

@@ -107,10 +107,12 @@ Outcome expected_outcome(const deid::ProfileEntry& entry, DcmEVR vr, const DcmTa
   switch (entry.code) {
     case ProfileCode::X:
       return Outcome::Absent;
-    case ProfileCode::Z: case ProfileCode::XZ: case ProfileCode::XZD:
+    case ProfileCode::Z: case ProfileCode::XZ:
       if (tag == DCM_PatientName) return Outcome::Pseudonym;
       return vr == EVR_SQ ? Outcome::NoItems : Outcome::ZeroLength;
-    case ProfileCode::D: case ProfileCode::XD: case ProfileCode::ZD:
+    // Wherever the profile allows a dummy, the element keeps a value: some
+    // objects require one.
+    case ProfileCode::D: case ProfileCode::XD: case ProfileCode::ZD: case ProfileCode::XZD:
       if (vr == EVR_SQ) return Outcome::ItemsDummied;
       if (vr == EVR_UI) return Outcome::NewUid;
       return Outcome::Replaced;
@@ -265,13 +267,13 @@ TEST_F(WholeTable, WellKnownAttributes) {
       {DCM_PatientAddress, Outcome::Absent},
       {DCM_OtherPatientIDsSequence, Outcome::Absent},
       {DCM_PatientBirthTime, Outcome::Absent},
-      {DCM_InstitutionName, Outcome::ZeroLength},
+      {DCM_InstitutionName, Outcome::Replaced},
       {DCM_InstitutionAddress, Outcome::Absent},
       {DCM_ReferringPhysicianName, Outcome::ZeroLength},
       {DCM_PerformingPhysicianName, Outcome::Absent},
-      {DCM_OperatorsName, Outcome::ZeroLength},
-      {DCM_StationName, Outcome::ZeroLength},
-      {DCM_DeviceSerialNumber, Outcome::ZeroLength},
+      {DCM_OperatorsName, Outcome::Pseudonym},
+      {DCM_StationName, Outcome::Replaced},
+      {DCM_DeviceSerialNumber, Outcome::Replaced},
       {DCM_AccessionNumber, Outcome::ZeroLength},
       {DCM_StudyID, Outcome::ZeroLength},
       {DCM_StudyDate, Outcome::Shifted},

@@ -155,7 +155,9 @@ TEST_P(CopyFault, EndsWithAnErrorAndLosesNothing) {
   if (scene.undo) scene.undo();
 
   EXPECT_FALSE(result.hung) << "the run did not end by itself";
-  EXPECT_EQ(result.status, 0) << testsupport::read_bytes(tmp / "output.txt");
+  // Without the window a failed command ends with 1; the window's run keeps 0.
+  EXPECT_EQ(result.status, mode == Mode::command_line ? 1 : 0)
+      << testsupport::read_bytes(tmp / "output.txt");
   const auto log = log_of_run(scene.input.string());
   ASSERT_TRUE(log) << "no log file names " << scene.input;
   EXPECT_NE(log->find("] [error] "), std::string::npos) << *log;

@@ -50,7 +50,8 @@ class Staging : public ::testing::Test {
   static bool says_waiting(const testsupport::LogCapture& log, const std::vector<fs::path>& staged) {
     std::string names;
     for (const fs::path& file : staged) names += (names.empty() ? "" : ", ") + file.string();
-    for (const auto& record : log.records_at("debug"))
+    // A warning: the user has to fetch these files.
+    for (const auto& record : log.records_at("warning"))
       if (record.message == "Files waiting outside the watch folder: " + names) return true;
     return false;
   }

@@ -175,8 +175,16 @@ TEST_P(LoginPostFailure, LeavesThePasswordOutOfEveryMessage) {
   EXPECT_NE(printed.find("Login attempt failed"), std::string::npos) << printed;
   EXPECT_EQ(printed.find(site().password()), std::string::npos) << printed;
   EXPECT_EQ(printed.find("csrfmiddlewaretoken"), std::string::npos) << printed;
-  for (const auto& record : log.records())
+  // The log file gets the failure too: in a windowed start standard error leads nowhere.
+  std::size_t failures = 0;
+  for (const auto& record : log.records_at("error"))
+    failures += record.message.rfind("Login attempt failed: ", 0) == 0;
+  EXPECT_EQ(failures, 1u);
+  for (const auto& record : log.records()) {
     EXPECT_EQ(record.message.find(site().password()), std::string::npos) << record.message;
+    EXPECT_EQ(record.message.find("csrfmiddlewaretoken"), std::string::npos) << record.message;
+    EXPECT_EQ(record.message.find("csrftoken"), std::string::npos) << record.message;
+  }
   dialog->Destroy();
 }
 

@@ -147,4 +147,46 @@ TEST_F(ServerWindowTest, FailedUploadShowsNothingAndKeepsTheVerdictsAndEachPress
   EXPECT_EQ(batches, (std::vector<std::size_t>{3, 3, 3}));
 }
 
+// A windowed start's standard error leads to the null device: the log file
+// is the only place where a failed check can be found afterwards.
+class FailedDuplicateCheckInTheWindow : public ServerWindowTest,
+                                        public testing::WithParamInterface<const char*> {};
+
+TEST_P(FailedDuplicateCheckInTheWindow, IsRecordedAtErrorLevelWithoutSecrets) {
+  TestSite& site = TestSite::instance();
+  testsupport::write_synthetic_dicom(input / "in_1.dcm", uitest::image(1));
+  ui::Varnox& app = start({.dev = true});
+  log_in_through_the_dialog(app, site.password());
+  ASSERT_TRUE(app.login_success);
+  std::vector<std::string> secrets{site.password(), app.rqst->cookie("csrftoken")};
+  try {
+    secrets.push_back(app.rqst->cookie("sessionid"));
+  } catch (const server::CookieNotFound&) {
+  }
+
+  site.set_faults("check", {GetParam()});
+  uitest::LogCapture log;
+  testing::internal::CaptureStderr();
+  wxTimerEvent tick(*app.duplicate_check_timer);
+  app.check_image_hashes(tick);
+  const std::string printed = testing::internal::GetCapturedStderr();
+
+  EXPECT_NE(printed.find("Duplicate check failed: "), std::string::npos) << printed;
+  std::vector<std::string> failures;
+  for (const auto& record : log.records_at("error"))
+    if (record.message.rfind("Duplicate check failed: ", 0) == 0) failures.push_back(record.message);
+  ASSERT_EQ(failures.size(), 1u);
+  for (const auto& record : log.records())
+    for (const std::string& secret : secrets)
+      EXPECT_EQ(record.message.find(secret), std::string::npos) << record.message;
+  EXPECT_FALSE(app.image_hash_check_in_progress);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailedDuplicateCheckInTheWindow,
+                         testing::Values("500", "badjson", "close"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           const std::string fault = info.param;
+                           return fault == "500" ? std::string("status500") : fault;
+                         });
+
 }  // namespace

@@ -6,6 +6,9 @@
 #include "ui/series_grid.h"
 #include "ui/sortable_list.h"
 
+#include <dcmtk/dcmdata/dcdatset.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+
 #include <algorithm>
 
 using namespace uitest;
@@ -205,6 +208,25 @@ TEST_F(WindowTest, ScanEndsAtTheFirstUnreadableFileInListingOrderAndTouchesNothi
   EXPECT_EQ(std::find(texts.begin(), texts.end(), "update list ctrl"), texts.end());
 }
 
+// A DICOMDIR beside the images it indexes is sound, only not an image: the
+// pass leaves it out with a warning and goes on with the next file.
+TEST_F(WindowTest, PassLeavesOutADicomDirectoryAndCopiesTheRest) {
+  write_synthetic_dicom(input / "a.dcm", image(1));
+  fs::copy_file(testsupport::pydicom_file("dicomdirtests/DICOMDIR"), input / "DICOMDIR.dcm");
+  fs::create_directories(input / "sub");
+  write_synthetic_dicom(input / "sub" / "b.dcm", image(2));
+  LogCapture log;
+
+  ui::Varnox& app = start({.silent_fail = false});
+
+  EXPECT_EQ(watch_names(), (std::vector<std::string>{"IMG_000.dcm", "IMG_001.dcm"}));
+  EXPECT_EQ(app.list_ctrl->GetItemCount(), 2);
+  EXPECT_TRUE(modals->shown.empty());
+  EXPECT_TRUE(has_record(log, "warning", (input / "DICOMDIR.dcm").string() + "\" is a DICOM directory"));
+  EXPECT_TRUE(log.records_at("error").empty());
+  EXPECT_TRUE(fs::exists(input / "DICOMDIR.dcm"));
+}
+
 struct FailingStartCase {
   const char* name;
   bool silent_fail;
@@ -237,6 +259,85 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailingThirdFileAtStart,
                          ::testing::Values(FailingStartCase{"shown", false, 1},
                                            FailingStartCase{"silent", true, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// How many times `part` occurs in `text`.
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+struct BrokenFileCase {
+  const char* name;
+  bool in_watch_folder;  // found by the list rebuild at the pass's end, else an input
+  void (*write)(const fs::path& file);
+  const char* what;  // what the message says is wrong
+  const char* kind;  // the error's own kind, which the record keeps
+};
+void PrintTo(const BrokenFileCase& c, std::ostream* os) { *os << c.name; }
+
+class BrokenFileAtStart : public WindowTest,
+                          public ::testing::WithParamInterface<BrokenFileCase> {};
+
+// Among hundreds of inputs, the box and the log must say which file to take out.
+TEST_P(BrokenFileAtStart, NamesTheFileOnceInTheBoxAndTheLog) {
+  const auto& c = GetParam();
+  write_synthetic_dicom(input / "a.dcm", image(1));
+  fs::create_directories(input / "sub");
+  const fs::path broken = (c.in_watch_folder ? watch : input / "sub") / "broken.dcm";
+  c.write(broken);
+  LogCapture log;
+
+  EXPECT_ANY_THROW(start_expecting_error({.silent_fail = false, .clear_files = false}));
+
+  ASSERT_EQ(modals->shown.size(), 1u);
+  const std::string& box = modals->shown[0].message;
+  EXPECT_EQ(modals->shown[0].caption, "ERROR");
+  EXPECT_EQ(occurrences(box, broken.string()), 1u) << box;
+  EXPECT_NE(box.find(c.what), std::string::npos) << box;
+  std::vector<std::string> errors;
+  for (const auto& r : log.records_at("error"))
+    if (r.message.find("window start failed") != std::string::npos) errors.push_back(r.message);
+  ASSERT_EQ(errors.size(), 1u);
+  const std::string first_line = errors[0].substr(0, errors[0].find('\n'));
+  EXPECT_EQ(occurrences(first_line, broken.string()), 1u) << first_line;
+  EXPECT_NE(first_line.find(c.what), std::string::npos) << first_line;
+  // The record keeps the kind of the error and the stack where it was thrown.
+  EXPECT_NE(first_line.find(std::string("failed: ") + c.kind + ": "), std::string::npos) << first_line;
+  EXPECT_NE(errors[0].find("Stack trace (where the error was thrown)"), std::string::npos);
+}
+
+void write_without_pixel_data(const fs::path& file) {
+  auto picture = image(7);
+  picture.with_pixel_data = false;
+  write_synthetic_dicom(file, picture);
+}
+void write_without_series_uid(const fs::path& file) {
+  auto picture = image(7);
+  picture.customize = [](DcmDataset& dataset) { dataset.findAndDeleteElement(DCM_SeriesInstanceUID); };
+  write_synthetic_dicom(file, picture);
+}
+void write_not_dicom(const fs::path& file) { testsupport::write_bytes(file, "not a DICOM file"); }
+void write_truncated(const fs::path& file) {
+  write_synthetic_dicom(file, image(7));
+  const std::string bytes = testsupport::read_bytes(file);
+  testsupport::write_bytes(file, bytes.substr(0, bytes.size() / 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenFileAtStart,
+    ::testing::Values(
+        BrokenFileCase{"no_pixel_data", false, write_without_pixel_data, "no element PixelData",
+                       "fileops::ElementNotFoundError"},
+        BrokenFileCase{"no_series_uid", false, write_without_series_uid,
+                       "no element SeriesInstanceUID", "fileops::ElementNotFoundError"},
+        BrokenFileCase{"not_dicom", false, write_not_dicom, "Not a DICOM file",
+                       "fileops::NotDicomError"},
+        BrokenFileCase{"truncated", false, write_truncated, "Damaged DICOM file",
+                       "fileops::DamagedDicomError"},
+        BrokenFileCase{"watch_no_pixel_data", true, write_without_pixel_data,
+                       "no element PixelData", "fileops::ElementNotFoundError"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct LaterPassCase {
   const char* name;
