@@ -26,8 +26,7 @@ void Varnox::AnnonymiseFilesInDir(const fs::path& input_dir, const fs::path& out
     ProgressScope P = progress(static_cast<int>(found.size()), "Annonymise files");
     for (std::size_t n = 0; n < found.size(); ++n) {
       P.update(static_cast<int>(n));
-      const fs::path output_path = fileops::next_output_path(output_dir);
-      auto [dataset, written] = fileops::anonymize_file(found[n], output_path);
+      auto [dataset, written] = fileops::anonymize_file_into(found[n], output_dir);
       add_datails_to_file_detail_map(dataset, written);
     }
   }
