@@ -1,7 +1,6 @@
 // The output naming rule: the first free IMG_nnn.dcm in the target folder.
 #include "fileops/output_naming.h"
 
-#include "platform/platform.h"
 #include "platform/removal_watch.h"
 
 #include <cstdio>
@@ -130,14 +129,15 @@ std::filesystem::path next_output_path(const std::filesystem::path& target_dir) 
 }
 
 std::filesystem::path move_to_free_output_name(const std::filesystem::path& staged,
-                                               const std::filesystem::path& target_dir) {
+                                               const std::filesystem::path& target_dir,
+                                               RenameNoReplace rename_no_replace) {
   std::lock_guard<std::mutex> lock(taken_names_mutex);
   std::size_t counter = first_free_counter(target_dir, 0);
   for (;;) {
     const std::filesystem::path target = target_dir / output_name(counter);
     bool refused = false;
     try {
-      platform::rename_no_replace(staged, target);
+      rename_no_replace(staged, target);
     } catch (const std::filesystem::filesystem_error& error) {
       if (error.code() != std::errc::file_exists) throw;
       refused = true;

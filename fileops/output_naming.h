@@ -3,6 +3,8 @@
 // under the first free name IMG_000.dcm, IMG_001.dcm, ..., and a copy never
 // replaces a file, even when other writers fill the same folder at the same
 // time.
+#include "platform/platform.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -24,8 +26,11 @@ std::filesystem::path next_output_path(const std::filesystem::path& target_dir);
 // entry: when another writer takes that name between its test and the
 // rename, the next free name is tried, and so on. Returns the new path. On
 // any other error `staged` keeps its name and the error reaches the caller.
+// `rename_no_replace` is the platform's; tests put another writer before it.
+using RenameNoReplace = void (*)(const std::filesystem::path& from, const std::filesystem::path& to);
 std::filesystem::path move_to_free_output_name(const std::filesystem::path& staged,
-                                               const std::filesystem::path& target_dir);
+                                               const std::filesystem::path& target_dir,
+                                               RenameNoReplace rename_no_replace = platform::rename_no_replace);
 
 // A new name in `folder` for a copy while it is being written: hidden, not
 // *.dcm (no listing takes it) and of this writer alone.
