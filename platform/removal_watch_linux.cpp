@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace platform {
@@ -101,6 +102,9 @@ bool RemovalWatch::may_have_lost_entries(const std::filesystem::path& folder) {
       state_->lost = state_->loses_entries(event);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
     }
+    // Room was left for one more event: the queue was empty at that moment.
+    if (got > 0 && static_cast<std::size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <= buffer.size())
+      break;
   }
   if (!state_->lost && !same_folder(folder, state_->device, state_->inode)) state_->lost = true;
   return state_->lost;

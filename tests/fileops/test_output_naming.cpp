@@ -227,6 +227,14 @@ struct WatchCase {
 };
 
 TEST(OutputNaming, StagedCopiesLeavingTheFolderKeepItsListing) {
+  // More staged copies than one read of the watch's events takes.
+  const auto many_copies = [](const fs::path& d) {
+    for (int i = 1; i <= 300; ++i) {
+      const fs::path staged = fileops::staging_path(d);
+      testsupport::write_bytes(staged, "x");
+      fs::rename(staged, d / name(i));
+    }
+  };
   const std::vector<WatchCase> cases = {
       {"a staged copy renamed to its name",
        [](const fs::path& d) {
@@ -235,6 +243,13 @@ TEST(OutputNaming, StagedCopiesLeavingTheFolderKeepItsListing) {
          fs::rename(staged, d / "IMG_005.dcm");
        },
        false},
+      {"many staged copies renamed", many_copies, false},
+      {"many staged copies, then an output name removed",
+       [&](const fs::path& d) {
+         many_copies(d);
+         fs::remove(d / "IMG_000.dcm");
+       },
+       true},
       {"a failed staged copy removed",
        [](const fs::path& d) {
          const fs::path staged = fileops::staging_path(d);
