@@ -14,9 +14,14 @@ constexpr std::string_view staging_suffix = ".part";
 }  // namespace
 
 std::filesystem::path staging_path(const std::filesystem::path& folder) {
-  // 64 random bits per name: two writers never pick the same one, so none
+  // 64 random bits per name, from an engine seeded with 128 bits of the
+  // system's randomness: two writers never pick the same name, so none
   // writes into the other's half-made copy.
-  thread_local std::mt19937_64 random{std::random_device{}()};
+  thread_local std::mt19937_64 random = [] {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), device(), device()};
+    return std::mt19937_64(seed);
+  }();
   char name[64];
   std::snprintf(name, sizeof name, "%.*s%016llx%.*s", static_cast<int>(staging_prefix.size()),
                 staging_prefix.data(), static_cast<unsigned long long>(random()),
