@@ -79,10 +79,7 @@ std::optional<std::filesystem::path> annonymise_unwrapped(const std::filesystem:
   }
   if (inputs.empty()) throw std::runtime_error("No input files in " + path.string());
   std::filesystem::path last;
-  for (const auto& file : inputs) {
-    last = next_output_path(output_dir);
-    anonymize_file(file, last);
-  }
+  for (const auto& file : inputs) last = anonymize_file_into(file, output_dir).second;
   return last;
 }
 

@@ -2,6 +2,7 @@
 // De-identification of files, the output naming rule and the command
 // "annonymise".
 #include "fileops/dicom_dataset.h"
+#include "fileops/output_naming.h"
 
 #include <filesystem>
 #include <functional>
@@ -22,17 +23,20 @@ void create_anonymizer();
 void replace_anonymizer();
 const deid::Engine& anonymizer();
 
-// "IMG_" + counter (at least three digits) + ".dcm": the first name with no
-// entry (file or folder) directly in target_dir. A name that cannot be
-// tested (no permission, a path too long) throws std::filesystem::filesystem_error.
-std::filesystem::path next_output_path(const std::filesystem::path& target_dir);
-
 // Reads `file`, de-identifies it with the current engine, saves it to
 // `new_filepath` (creating its folder) and returns (data set, new_filepath).
+// A copy never replaces a file: an existing `new_filepath` is an error
+// (file_exists), and a failed save leaves no file behind.
 // A DICOMDIR is refused with NotAnImageError (fileops/dicom_directory.h)
 // before anything is written.
 std::pair<DicomDataset, std::filesystem::path> anonymize_file(
     const std::filesystem::path& file, const std::filesystem::path& new_filepath);
+
+// The same into the first free output name of target_dir, safe against
+// other writers filling the folder at the same time: returns (data set, the
+// name the copy got).
+std::pair<DicomDataset, std::filesystem::path> anonymize_file_into(
+    const std::filesystem::path& file, const std::filesystem::path& target_dir);
 
 // Opens the window of the command "annonymise" on its folder and output folder.
 using AnnonymiseWindow = std::function<void(const std::filesystem::path& input_dir,

@@ -1,5 +1,5 @@
 // The output naming rule: the first free IMG_nnn.dcm in the target folder.
-#include "fileops/anonymize.h"
+#include "fileops/output_naming.h"
 
 #include "platform/removal_watch.h"
 
@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -14,12 +15,6 @@
 
 namespace fileops {
 namespace {
-
-std::string output_name(unsigned long counter) {
-  char name[40];
-  std::snprintf(name, sizeof name, "IMG_%03lu.dcm", counter);
-  return name;
-}
 
 // The counter of a name that the rule itself forms ("IMG_007.dcm" is 7,
 // "IMG_1000.dcm" is 1000), or -1 for any other name ("IMG_0007.dcm",
@@ -39,6 +34,13 @@ long counter_of(std::string_view name) {
   return value;
 }
 
+void mark_taken(std::vector<bool>& taken, std::size_t counter) {
+  // Far beyond any folder's size: the search's own test decides such a name.
+  if (counter > 1'000'000) return;
+  if (counter >= taken.size()) taken.resize(counter + 1);
+  taken[counter] = true;
+}
+
 // taken[k]: the folder lists the name of counter k. Empty when the folder
 // cannot be listed (a missing folder counts as empty).
 std::vector<bool> listed_counters(const std::filesystem::path& folder) {
@@ -47,13 +49,7 @@ std::vector<bool> listed_counters(const std::filesystem::path& folder) {
   std::filesystem::directory_iterator it(folder, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     const long counter = counter_of(it->path().filename().native());
-    if (counter < 0) continue;
-    if (static_cast<std::size_t>(counter) >= taken.size()) {
-      // Far beyond any folder's size: the stat below decides such a name.
-      if (counter > 1'000'000) continue;
-      taken.resize(counter + 1);
-    }
-    taken[counter] = true;
+    if (counter >= 0) mark_taken(taken, static_cast<std::size_t>(counter));
   }
   return taken;
 }
@@ -61,7 +57,8 @@ std::vector<bool> listed_counters(const std::filesystem::path& folder) {
 // The names known to be taken in one folder: its listing, and names found
 // taken since. It holds only while the folder's removal watch reports
 // nothing: new entries need no report, since every free-looking name is
-// confirmed on the file system anyway.
+// confirmed on the file system anyway. Copies being written leave the folder
+// under their staging names; those departures take no output name away.
 struct TakenNames {
   std::filesystem::path folder;
   std::unique_ptr<platform::RemovalWatch> watch;
@@ -80,7 +77,7 @@ std::vector<bool>& current_taken_names(const std::filesystem::path& folder,
     return taken_names->taken;
   taken_names.reset();
   // Watching begins before the listing, so that no removal falls between.
-  auto watch = std::make_unique<platform::RemovalWatch>(folder);
+  auto watch = std::make_unique<platform::RemovalWatch>(folder, is_staging_name);
   std::vector<bool> listed = listed_counters(folder);
   if (!watch->reliable()) {
     unkept = std::move(listed);
@@ -90,31 +87,67 @@ std::vector<bool>& current_taken_names(const std::filesystem::path& folder,
   return taken_names->taken;
 }
 
-}  // namespace
-
-std::filesystem::path next_output_path(const std::filesystem::path& target_dir) {
-  // One listing replaces a test per taken name: a folder of n copies would
-  // otherwise cost n existence tests for every new file, and the listing is
-  // kept while the folder loses no entry. A name known taken is skipped; a
-  // name not known taken is still confirmed on the file system, which alone
-  // decides (a case-insensitive file system, an entry made since).
-  std::lock_guard<std::mutex> lock(taken_names_mutex);
+// The counter of the first free output name in target_dir from `first` on.
+// One listing replaces a test per taken name: a folder of n copies would
+// otherwise cost n existence tests for every new file, and the listing is
+// kept while the folder loses no entry. A name known taken is skipped; a name
+// not known taken is still confirmed on the file system, which alone decides
+// (a case-insensitive file system, an entry made since).
+std::size_t first_free_counter(const std::filesystem::path& target_dir, std::size_t first) {
   std::vector<bool> unkept;
   std::vector<bool>& taken = current_taken_names(target_dir, unkept);
-  for (unsigned long counter = 0;; ++counter) {
+  for (std::size_t counter = first;; ++counter) {
     if (counter < taken.size() && taken[counter]) continue;
-    std::filesystem::path candidate = target_dir / output_name(counter);
+    const std::filesystem::path candidate = target_dir / output_name(counter);
     std::error_code ec;
     // Any entry counts, a folder or a dangling link included.
     if (std::filesystem::symlink_status(candidate, ec).type() == std::filesystem::file_type::not_found)
-      return candidate;
+      return counter;
     // A name that cannot be tested (no permission, a path too long) is no
     // free name, and neither would the next one be.
     if (ec) throw std::filesystem::filesystem_error("Cannot test the output name", candidate, ec);
-    if (counter <= 1'000'000) {
-      if (counter >= taken.size()) taken.resize(counter + 1);
-      taken[counter] = true;
+    mark_taken(taken, counter);
+  }
+}
+
+// Records in the kept listing that `counter` is taken now in `folder`.
+void remember_taken(const std::filesystem::path& folder, std::size_t counter) {
+  if (taken_names && taken_names->folder == folder) mark_taken(taken_names->taken, counter);
+}
+
+}  // namespace
+
+std::string output_name(std::size_t counter) {
+  char name[40];
+  std::snprintf(name, sizeof name, "IMG_%03zu.dcm", counter);
+  return name;
+}
+
+std::filesystem::path next_output_path(const std::filesystem::path& target_dir) {
+  std::lock_guard<std::mutex> lock(taken_names_mutex);
+  return target_dir / output_name(first_free_counter(target_dir, 0));
+}
+
+std::filesystem::path move_to_free_output_name(const std::filesystem::path& staged,
+                                               const std::filesystem::path& target_dir,
+                                               RenameNoReplace rename_no_replace) {
+  std::lock_guard<std::mutex> lock(taken_names_mutex);
+  std::size_t counter = first_free_counter(target_dir, 0);
+  for (;;) {
+    const std::filesystem::path target = target_dir / output_name(counter);
+    bool refused = false;
+    try {
+      rename_no_replace(staged, target);
+    } catch (const std::filesystem::filesystem_error& error) {
+      if (error.code() != std::errc::file_exists) throw;
+      refused = true;
     }
+    remember_taken(target_dir, counter);
+    if (!refused) return target;
+    // Another writer took the name since its test. The refusal is the truth:
+    // the search goes on after it, so that name is never tried again even
+    // where a test cannot see the entry.
+    counter = first_free_counter(target_dir, counter + 1);
   }
 }
 

@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -44,9 +46,20 @@ struct RemovalWatch::State {
   dev_t device = 0;
   ino_t inode = 0;
   bool lost = true;
+  IgnoredName ignored = nullptr;
+
+  // Whether one event ends what the watch vouches for: every event does but
+  // the removal of an ignored name.
+  bool loses_entries(const inotify_event& event) const {
+    constexpr std::uint32_t removal = IN_DELETE | IN_MOVED_FROM;
+    if (!ignored || event.len == 0 || (event.mask & ~(removal | IN_ISDIR)) != 0) return true;
+    return !ignored(std::string_view(event.name, strnlen(event.name, event.len)));
+  }
 };
 
-RemovalWatch::RemovalWatch(const std::filesystem::path& folder) : state_(std::make_unique<State>()) {
+RemovalWatch::RemovalWatch(const std::filesystem::path& folder, IgnoredName ignored)
+    : state_(std::make_unique<State>()) {
+  state_->ignored = ignored;
   struct stat info{};
   if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || !local_file_system(folder))
     return;
@@ -73,14 +86,27 @@ bool RemovalWatch::reliable() const { return state_->fd >= 0 && !state_->lost; }
 
 bool RemovalWatch::may_have_lost_entries(const std::filesystem::path& folder) {
   if (!reliable()) return true;
-  // Any event at all (a removal, an overflow of the queue, the watch ended)
-  // means the earlier listing no longer holds.
+  // Any event but an ignored name's removal (a removal, an overflow of the
+  // queue, the watch ended) means the earlier listing no longer holds.
   alignas(inotify_event) std::array<char, 4096> buffer;
-  const ssize_t got = read(state_->fd, buffer.data(), buffer.size());
-  if (got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-    state_->lost = true;
-  else if (!same_folder(folder, state_->device, state_->inode))
-    state_->lost = true;
+  while (!state_->lost) {
+    const ssize_t got = read(state_->fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      if (errno != EAGAIN && errno != EWOULDBLOCK) state_->lost = true;
+      break;  // no more events
+    }
+    if (got == 0) state_->lost = true;
+    for (ssize_t at = 0; at < got && !state_->lost;) {
+      const auto& event = *reinterpret_cast<const inotify_event*>(buffer.data() + at);
+      state_->lost = state_->loses_entries(event);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
+    }
+    // Room was left for one more event: the queue was empty at that moment.
+    if (got > 0 && static_cast<std::size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <= buffer.size())
+      break;
+  }
+  if (!state_->lost && !same_folder(folder, state_->device, state_->inode)) state_->lost = true;
   return state_->lost;
 }
 

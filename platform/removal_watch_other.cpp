@@ -6,7 +6,7 @@ namespace platform {
 // Without a watch every listing is read afresh.
 struct RemovalWatch::State {};
 
-RemovalWatch::RemovalWatch(const std::filesystem::path&) : state_(std::make_unique<State>()) {}
+RemovalWatch::RemovalWatch(const std::filesystem::path&, IgnoredName) : state_(std::make_unique<State>()) {}
 RemovalWatch::~RemovalWatch() = default;
 bool RemovalWatch::reliable() const { return false; }
 bool RemovalWatch::may_have_lost_entries(const std::filesystem::path&) { return true; }

@@ -29,8 +29,7 @@ void Varnox::AnnonymiseFilesInDir(const fs::path& input_dir, const fs::path& out
     for (std::size_t n = 0; n < found.size(); ++n) {
       P.update(static_cast<int>(n));
       try {
-        const fs::path output_path = fileops::next_output_path(output_dir);
-        auto [dataset, written] = fileops::anonymize_file(found[n], output_path);
+        auto [dataset, written] = fileops::anonymize_file_into(found[n], output_dir);
         add_datails_to_file_detail_map(dataset, written);
       } catch (const fileops::NotAnImageError& error) {
         // A DICOMDIR sits beside the images it indexes; it is sound, so it

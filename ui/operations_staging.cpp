@@ -2,6 +2,7 @@
 
 #include "base/logging.h"
 #include "fileops/anonymize.h"
+#include "fileops/output_naming.h"
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -32,12 +33,6 @@ namespace {
 
 }  // namespace
 
-std::string reorder_name(std::size_t index) {
-  char name[40];
-  std::snprintf(name, sizeof name, "IMG_%03zu.dcm", index);
-  return name;
-}
-
 fs::path make_staging_folder(const fs::path& parent) {
   std::random_device seed;
   std::mt19937_64 random(seed());
@@ -56,7 +51,7 @@ MovePlan stage_in_order(const std::vector<fs::path>& files, const fs::path& stag
   try {
     for (std::size_t i = 0; i < files.size(); ++i) {
       varnox::log_debug("--", files[i]);
-      const std::string name = reorder_name(i);
+      const std::string name = fileops::output_name(i);
       platform::rename_no_replace(files[i], staging / name);
       plan.emplace_back(staging / name, watch_dir / name);
     }

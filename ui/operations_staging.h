@@ -14,14 +14,12 @@ namespace ui {
 // (staged file, final path in the watch folder), in display order.
 using MovePlan = std::vector<std::pair<std::filesystem::path, std::filesystem::path>>;
 
-// "IMG_" + index written with at least three digits + ".dcm".
-std::string reorder_name(std::size_t index);
-
 // A new, empty folder of its own inside `parent`, so that no file already
 // there can be replaced by a staging move.
 std::filesystem::path make_staging_folder(const std::filesystem::path& parent);
 
-// Reorder's first pass: moves files[i] into `staging` as reorder_name(i).
+// Reorder's first pass: moves files[i] into `staging` as output name i
+// (fileops::output_name: IMG_000.dcm, IMG_001.dcm, ...).
 // Ends with an error at the first file that cannot be moved; the files moved
 // before it wait in `staging`.
 MovePlan stage_in_order(const std::vector<std::filesystem::path>& files,

@@ -13,7 +13,7 @@ namespace faulttest {
 
 bool running_as_root() { return ::geteuid() == 0; }
 
-ChildResult run_child(const Child& child, const std::filesystem::path& output_file) {
+pid_t start_child(const Child& child, const std::filesystem::path& output_file) {
   std::vector<std::string> argv_text{child.program.string()};
   argv_text.insert(argv_text.end(), child.args.begin(), child.args.end());
   std::vector<char*> argv;
@@ -35,6 +35,10 @@ ChildResult run_child(const Child& child, const std::filesystem::path& output_fi
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
+  return pid;
+}
+
+ChildResult wait_child(pid_t pid) {
   // A safety net, not a time limit: a run that never ends would block the suite.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(3);
   ChildResult result;
@@ -50,6 +54,10 @@ ChildResult run_child(const Child& child, const std::filesystem::path& output_fi
   }
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   return result;
+}
+
+ChildResult run_child(const Child& child, const std::filesystem::path& output_file) {
+  return wait_child(start_child(child, output_file));
 }
 
 }  // namespace faulttest

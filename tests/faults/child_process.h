@@ -1,6 +1,8 @@
 #pragma once
 // The program as a real child process, with its own HOME and, when the test
 // runs as root, optionally as an unprivileged user (root reads every file).
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +23,10 @@ struct ChildResult {
 
 // Runs the child to its end. Its output goes to `output_file`.
 ChildResult run_child(const Child& child, const std::filesystem::path& output_file);
+
+// The same in two steps, so that several children can run at once.
+pid_t start_child(const Child& child, const std::filesystem::path& output_file);
+ChildResult wait_child(pid_t pid);
 
 bool running_as_root();
 constexpr unsigned kNobody = 65534;

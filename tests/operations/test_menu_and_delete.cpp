@@ -1,5 +1,6 @@
 // The context menu on a real window: which items it offers for which
 // selection, what "Delete selected items", "View Dicom" and "View on site" do.
+#include "fileops/output_naming.h"
 #include "tests/ui/window_harness.h"
 
 #include "ui/operations.h"
@@ -33,7 +34,7 @@ class Operations : public WindowTest {
       auto img = image(static_cast<std::uint16_t>(i + 1));
       img.instance_number = count - i;
       img.rows = img.columns = static_cast<unsigned>(8 + i);
-      write_synthetic_dicom(watch / ui::reorder_name(static_cast<std::size_t>(i)), img);
+      write_synthetic_dicom(watch / fileops::output_name(static_cast<std::size_t>(i)), img);
     }
     click(app.refresh_files_button);
     return app;

@@ -76,7 +76,7 @@ TEST_P(Reorder, NumbersFilesInDisplayOrder) {
 
   std::map<std::string, std::string> expected;
   for (std::size_t i = 0; i < order.size(); ++i)
-    expected[ui::reorder_name(i)] = "content of " + order[i];
+    expected[fileops::output_name(i)] = "content of " + order[i];
   EXPECT_EQ(contents(watch), expected);
   EXPECT_TRUE(fs::is_empty(staging));
 }
@@ -99,10 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReorderName, HasAtLeastThreeDigits) {
-  EXPECT_EQ(ui::reorder_name(0), "IMG_000.dcm");
-  EXPECT_EQ(ui::reorder_name(42), "IMG_042.dcm");
-  EXPECT_EQ(ui::reorder_name(999), "IMG_999.dcm");
-  EXPECT_EQ(ui::reorder_name(1000), "IMG_1000.dcm");
+  EXPECT_EQ(fileops::output_name(0), "IMG_000.dcm");
+  EXPECT_EQ(fileops::output_name(42), "IMG_042.dcm");
+  EXPECT_EQ(fileops::output_name(999), "IMG_999.dcm");
+  EXPECT_EQ(fileops::output_name(1000), "IMG_1000.dcm");
 }
 
 TEST_F(Staging, EachReorderStagesInANewFolderOfItsOwn) {
