@@ -2,6 +2,7 @@
 
 #include "app/logging.h"
 #include "deid/engine.h"
+#include "fileops/input_entries.h"
 
 #include <system_error>
 
@@ -19,6 +20,7 @@ std::pair<DicomDataset, std::filesystem::path> anonymize_file(
       throw std::filesystem::filesystem_error(
           "Cannot create folder", folder, std::make_error_code(std::errc::not_a_directory));
   }
+  refuse_special_file(file);
   DicomDataset dataset = DicomDataset::read(file);
   anonymizer().deidentify(dataset.dcm());
   dataset.save(new_filepath);
