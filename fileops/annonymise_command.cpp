@@ -1,13 +1,12 @@
 // The command "annonymise": a folder, a list file or one file, into IMG_nnn.dcm.
 #include "fileops/anonymize.h"
+#include "fileops/input_entries.h"
 
 #include "base/error_wrapper.h"
 #include "base/logging.h"
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -15,22 +14,6 @@
 
 namespace fileops {
 namespace {
-
-bool has_dcm_extension(const std::filesystem::path& name) {
-  std::string ext = name.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext == ".dcm";
-}
-
-// The top-level entries named *.dcm (any case), in listing order; taken whole
-// before anything is written, so new files in the same folder are not inputs.
-std::vector<std::filesystem::path> top_level_dcm_entries(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> found;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (has_dcm_extension(entry.path().filename())) found.push_back(entry.path());
-  return found;
-}
 
 std::vector<std::filesystem::path> list_file_paths(const std::filesystem::path& list_file) {
   std::string text;
@@ -68,7 +51,8 @@ std::optional<std::filesystem::path> annonymise_unwrapped(const std::filesystem:
   }
   std::vector<std::filesystem::path> inputs;
   if (std::filesystem::is_directory(path)) {
-    inputs = top_level_dcm_entries(path);
+    // Taken whole before anything is written: new files in the same folder are not inputs.
+    inputs = dcm_entries(path);
   } else if (std::filesystem::is_regular_file(path) && file_list) {
     inputs = list_file_paths(path);
   } else if (std::filesystem::is_regular_file(path)) {

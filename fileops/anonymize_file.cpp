@@ -3,6 +3,7 @@
 #include "base/logging.h"
 #include "deid/engine.h"
 #include "fileops/dicom_directory.h"
+#include "fileops/input_entries.h"
 #include "platform/platform.h"
 
 #include <system_error>
@@ -51,6 +52,7 @@ std::filesystem::path write_copy(const DicomDataset& dataset, const std::filesys
 std::pair<DicomDataset, std::filesystem::path> anonymize_file(
     const std::filesystem::path& file, const std::filesystem::path& new_filepath) {
   varnox::log_debug("Annonymise file, in={}, out={}", file, new_filepath);
+  refuse_special_file(file);  // before anything is made for it
   const std::filesystem::path folder = new_filepath.parent_path();
   create_folder(folder);
   DicomDataset dataset = read_deidentified(file);
@@ -65,6 +67,7 @@ std::pair<DicomDataset, std::filesystem::path> anonymize_file_into(
     const std::filesystem::path& file, const std::filesystem::path& target_dir) {
   const std::filesystem::path expected = next_output_path(target_dir);
   varnox::log_debug("Annonymise file, in={}, out={}", file, expected);
+  refuse_special_file(file);  // before anything is made for it
   create_folder(target_dir);
   DicomDataset dataset = read_deidentified(file);
   std::filesystem::path written = write_copy(dataset, target_dir, [&](const std::filesystem::path& staged) {

@@ -20,7 +20,8 @@ void Varnox::AnnonymiseFilesInDir(const fs::path& input_dir, const fs::path& out
   if (!fs::is_directory(input_dir, ec)) return;
   varnox::log_debug("is dir");
 
-  const std::vector<fs::path> found = find_dcm_files(input_dir);
+  // A watch folder inside the input folder holds this pass's own copies.
+  const std::vector<fs::path> found = find_dcm_files(input_dir, output_dir);
   std::vector<std::string> found_texts;
   for (const auto& path : found) found_texts.push_back(path.string());
   varnox::log_debug(list_text(found_texts));

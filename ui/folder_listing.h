@@ -1,26 +1,37 @@
 #pragma once
 // Folder listings of the watch folder and the input folder.
+#include "fileops/input_entries.h"
+
 #include <filesystem>
 #include <string_view>
 #include <vector>
 
 namespace ui {
 
-// True for names that match *.dcm regardless of letter case (SCAN.DCM too).
-bool has_dcm_name(const std::filesystem::path& path);
+using fileops::has_dcm_name;
 
 // True when both paths name one existing folder, however they are spelled
 // (trailing "/", ".", links).
 bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// True when `path` (a file or a folder) is `folder` or lies anywhere inside
+// it, however either is spelled: checked both for the entry itself (a link
+// inside the folder) and for what its links lead to. False when `folder`
+// does not exist.
+bool lies_within(const std::filesystem::path& path, const std::filesystem::path& folder);
+
 // Every entry directly in `folder`, in the order the system lists them; a
 // folder that does not exist lists nothing.
 std::vector<std::filesystem::path> list_folder(const std::filesystem::path& folder);
 
-// Every file below `folder`, at any depth, whose name matches *.dcm: a
+// Every input file below `folder`, at any depth (fileops::classify_listed_entry
+// decides what an entry is: hidden names and special files are skipped): a
 // folder's own files first (listing order), then each subfolder in listing
-// order, searched completely before the next. Folders that cannot be listed
-// (no permission) contribute nothing; links to folders are not followed.
-std::vector<std::filesystem::path> find_dcm_files(const std::filesystem::path& folder);
+// order, searched completely before the next. Links to folders are followed;
+// each real folder is searched once, so a link loop ends. `left_out` (the
+// watch folder), with everything below it, is not searched. Folders that
+// cannot be listed (no permission) contribute nothing.
+std::vector<std::filesystem::path> find_dcm_files(const std::filesystem::path& folder,
+                                                  const std::filesystem::path& left_out = {});
 
 }  // namespace ui

@@ -46,6 +46,11 @@ bool Varnox::OnInit() {
   if (same_folder(input_dir, dir))
     throw std::invalid_argument("The watch folder is the input folder (" + dir.string() +
                                 "): choose another output folder");
+  // Emptying the watch folder would delete an input that lies inside it.
+  if ((clear_files_on_start || clear_files_on_close) && lies_within(input_dir, dir))
+    throw std::invalid_argument("The input (" + input_dir.string() +
+                                ") lies inside the watch folder (" + dir.string() +
+                                "), which is emptied: choose another output folder");
   zmq_thread =
       start_reload_listener([this] { CallAfter([this] { AnnonymiseFilesInDir(input_dir, dir); }); });
   build_main_frame();

@@ -20,9 +20,7 @@ void Varnox::LoadDir(const std::optional<fs::path>& folder, bool clear_file_deta
   files = {};
   series_map = {};
   series_map_details = {};
-  std::vector<fs::path> scan;
-  for (const fs::path& path : list_folder(scanned))
-    if (has_dcm_name(path)) scan.push_back(path);
+  const std::vector<fs::path> scan = fileops::dcm_entries(scanned);
   // The files are read side by side; AddFile's steps still come one file
   // after the other, in listing order.
   fileops::hash_files(scan, [this](const fs::path& path, const std::string& hash) {

@@ -198,6 +198,35 @@ TEST_F(Annonymise, RefusesADicomDirectoryAndWritesNothing) {
   EXPECT_EQ(testsupport::read_bytes(index), before);
 }
 
+TEST_F(Annonymise, FolderSkipsHiddenNamesAndLeavesOutDevicesWithAWarning) {
+  dicom("in/a.dcm");
+  testsupport::write_bytes(dir / "in" / "._a.dcm", "macOS resource fork, not DICOM");
+  testsupport::write_bytes(dir / "in" / ".dcm", "hidden");
+  fs::create_symlink("/dev/null", dir / "in" / "null.dcm");
+  const CommandRun run = annonymise(dir / "in", dir / "out");
+  EXPECT_TRUE(run.errors.empty()) << run.errors.front().message;
+  EXPECT_EQ(run.result, dir / "out" / "IMG_000.dcm");
+  EXPECT_EQ(names_in(dir / "out"), (std::set<std::string>{"IMG_000.dcm"}));
+  std::vector<std::string> warnings;
+  for (const auto& r : run.records)
+    if (r.level == "warning") warnings.push_back(r.message);
+  EXPECT_EQ(warnings, (std::vector<std::string>{"Left out, not a regular file: " +
+                                                (dir / "in" / "null.dcm").string() +
+                                                " (a character device)"}));
+}
+
+TEST_F(Annonymise, ListFileNamingADeviceEndsWithAClearError) {
+  const fs::path a = dicom("a.dcm");
+  testsupport::write_bytes(dir / "list.txt", a.string() + "\n/dev/null\n");
+  const CommandRun run = annonymise(dir / "list.txt", dir / "out", true);
+  EXPECT_EQ(run.result, std::nullopt);
+  EXPECT_EQ(names_in(dir / "out"), (std::set<std::string>{"IMG_000.dcm"}));
+  ASSERT_EQ(run.errors.size(), 1u);
+  EXPECT_NE(run.errors[0].message.find("Not a regular file: \"/dev/null\" (a character device)"),
+            std::string::npos)
+      << run.errors[0].message;
+}
+
 TEST_F(Annonymise, InvalidPathPrintsAndWritesNothing) {
   const CommandRun run = annonymise(dir / "nothing_here", dir / "out");
   EXPECT_EQ(run.out, "Invalid path\n");

@@ -40,7 +40,7 @@ pid_t start_child(const Child& child, const std::filesystem::path& output_file) 
 
 ChildResult wait_child(pid_t pid) {
   // A safety net, not a time limit: a run that never ends would block the suite.
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  const auto give_up = std::chrono::steady_clock::now() + child.safety_net;
   ChildResult result;
   int status = 0;
   while (::waitpid(pid, &status, WNOHANG) == 0) {

@@ -1,6 +1,7 @@
 #pragma once
 // The program as a real child process, with its own HOME and, when the test
 // runs as root, optionally as an unprivileged user (root reads every file).
+#include <chrono>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -14,6 +15,8 @@ struct Child {
   std::vector<std::string> args;
   std::filesystem::path home;   // HOME of the child
   bool as_nobody = false;       // only when running as root
+  // A run still going after this is killed: a safety net, not a time limit.
+  std::chrono::seconds safety_net{std::chrono::minutes(3)};
 };
 
 struct ChildResult {

@@ -463,3 +463,105 @@ INSTANTIATE_TEST_SUITE_P(Spellings, WatchFolderIsTheInputFolder,
                            const std::string s = info.param;
                            return s.empty() ? std::string("same") : s == "." ? "dot" : s;
                          });
+
+// An input that lies inside the watch folder would be deleted when the
+// folder is emptied at start or at exit: such a start is refused before
+// anything is deleted.
+struct InsideCase {
+  const char* name;
+  const char* input;  // relative to the watch folder, or through a link beside it
+  bool clear_files, clear_files_on_close;
+};
+void PrintTo(const InsideCase& c, std::ostream* os) { *os << c.name; }
+
+class InputInsideTheWatchFolder : public WindowTest,
+                                  public ::testing::WithParamInterface<InsideCase> {};
+
+TEST_P(InputInsideTheWatchFolder, RefusesTheStartAndDeletesNothing) {
+  const InsideCase& c = GetParam();
+  write_synthetic_dicom(watch / "my_scan.dcm", image(1));
+  fs::create_directories(watch / "sub");
+  write_synthetic_dicom(watch / "sub" / "b.dcm", image(2));
+  fs::create_symlink(watch / "my_scan.dcm", tmp.path() / "scan_link.dcm");
+  const std::string spelling = c.input;
+  input = spelling == "link" ? tmp.path() / "scan_link.dcm" : watch / spelling;
+  const auto before = watch_names();
+  LogCapture log;
+
+  EXPECT_ANY_THROW(start_expecting_error(
+      {.silent_fail = false, .clear_files = c.clear_files, .clear_files_on_close = c.clear_files_on_close}));
+
+  EXPECT_EQ(watch_names(), before);
+  EXPECT_TRUE(fs::exists(watch / "sub" / "b.dcm"));
+  EXPECT_TRUE(has_record(log, "error", "lies inside the watch folder"));
+  ASSERT_EQ(modals->shown.size(), 1u);
+  EXPECT_EQ(modals->shown[0].caption, "ERROR");
+  EXPECT_NE(modals->shown[0].message.find("choose another output folder"), std::string::npos)
+      << modals->shown[0].message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, InputInsideTheWatchFolder,
+    ::testing::Values(InsideCase{"FileEmptiedAtStart", "my_scan.dcm", true, false},
+                      // The command "annonymise" with its window: emptied at exit only.
+                      InsideCase{"FileEmptiedAtExit", "my_scan.dcm", false, true},
+                      InsideCase{"FileSpelledWithDots", "./sub/../my_scan.dcm", true, true},
+                      InsideCase{"LinkToAFileInside", "link", false, true},
+                      InsideCase{"Subfolder", "sub", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, InputInsideAWatchFolderThatIsNeverEmptiedStarts) {
+  write_synthetic_dicom(watch / "my_scan.dcm", image(1));
+  input = watch / "my_scan.dcm";
+  ui::Varnox& app = start({.clear_files = false, .clear_files_on_close = false});
+  click(app.refresh_files_button);
+  EXPECT_EQ(names_of(app.files), (std::vector<std::string>{"my_scan.dcm"}));
+}
+
+// The watch folder inside the input folder: its copies are not inputs, so
+// every pass over the same input lists the same files.
+class WatchFolderInsideTheInputFolder : public WindowTest,
+                                        public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WatchFolderInsideTheInputFolder, EveryLoadListsTheSameFiles) {
+  three_inputs(input);
+  const std::string where = GetParam();
+  fs::remove(watch);
+  if (where == "linked") {
+    // Elsewhere, but reachable from the input folder through a link.
+    watch = tmp.path() / "watch";
+    fs::create_directories(watch);
+    fs::create_directory_symlink(watch, input / "s1" / "shortcut");
+  } else {
+    watch = input / where;
+  }
+  ui::Varnox& app = start({.clear_files = false});
+  EXPECT_EQ(app.files.size(), 3u);
+
+  // Each Load writes the three again; the scan keeps one copy of each.
+  for (int load = 1; load <= 2; ++load) {
+    click(app.manual_load_button);
+    EXPECT_EQ(app.files.size(), 3u) << "Load " << load;
+    EXPECT_EQ(watch_names().size(), 3u) << "Load " << load;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, WatchFolderInsideTheInputFolder,
+                         ::testing::Values("out", "s1/s2/out", "linked"),
+                         [](const auto& info) {
+                           std::string s = info.param;
+                           std::replace(s.begin(), s.end(), '/', '_');
+                           return s;
+                         });
+
+TEST_F(WindowTest, WatchFolderListingSkipsHiddenNames) {
+  write_synthetic_dicom(input / "a.dcm", image(1));
+  ui::Varnox& app = start();
+  testsupport::write_bytes(watch / "._IMG_000.dcm", "macOS resource fork, not DICOM");
+  testsupport::write_bytes(watch / ".dcm", "hidden");
+
+  click(app.refresh_files_button);
+
+  EXPECT_EQ(names_of(app.files), (std::vector<std::string>{"IMG_000.dcm"}));
+  EXPECT_EQ(app.list_ctrl->GetItemCount(), 1);
+}

@@ -1,6 +1,7 @@
 // Without a window: detail records, folder searches, text forms, repaint pacing.
 #include "fileops/dicom_dataset.h"
 #include "fileops/hashing.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/synthetic_dicom.h"
 #include "ui/file_detail_record.h"
 #include "ui/folder_listing.h"
@@ -13,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
 
 namespace fs = std::filesystem;
 using testsupport::SyntheticImage;
@@ -172,6 +176,139 @@ TEST(FolderSearch, MissingFolderListsNothing) {
   TempDir tmp;
   EXPECT_TRUE(ui::find_dcm_files(tmp / "nope").empty());
   EXPECT_TRUE(ui::list_folder(tmp / "nope").empty());
+}
+
+// Trees that a radiographer's input folder really holds: USB sticks written
+// by macOS, studies linked in, FIFOs and devices named like images, and the
+// watch folder itself inside the input folder.
+struct SearchCase {
+  const char* name;
+  std::function<void(const fs::path& in, const fs::path& watch)> build;
+  std::vector<std::string> found;  // names of the files found, sorted
+  std::size_t warnings;            // one per special file left out
+  const char* watch = "watch";     // the watch folder, relative to the test folder
+};
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
+
+class FolderSearchOf : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(FolderSearchOf, TakesWhatAGlobTakesOnceAndLeavesOutTheWatchFolder) {
+  TempDir tmp;
+  const fs::path in = tmp / "in", watch = tmp / GetParam().watch;
+  fs::create_directories(in);
+  GetParam().build(in, watch);
+  testsupport::LogCapture log;
+
+  const auto found = ui::find_dcm_files(in, watch);
+
+  std::vector<std::string> names;
+  for (const auto& path : found) names.push_back(path.filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, GetParam().found);
+  EXPECT_EQ(log.records_at("warning").size(), GetParam().warnings);
+  for (const auto& record : log.records_at("warning"))
+    EXPECT_NE(record.message.find("not a regular file"), std::string::npos) << record.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, FolderSearchOf,
+    ::testing::Values(
+        SearchCase{"HiddenFilesAndFoldersAreSkipped",
+                   [](const fs::path& in, const fs::path&) {
+                     for (const char* f : {"a.dcm", "._a.dcm", ".dcm", ".Trashes/t.dcm",
+                                           "sub/b.dcm", "sub/._b.dcm", "sub/.git/g.dcm"}) {
+                       fs::create_directories((in / f).parent_path());
+                       testsupport::write_bytes(in / f, "x");
+                     }
+                   },
+                   {"a.dcm", "b.dcm"}, 0},
+        SearchCase{"LinkedFolderIsSearched",
+                   [](const fs::path& in, const fs::path&) {
+                     fs::create_directories(in.parent_path() / "elsewhere" / "deep");
+                     testsupport::write_bytes(in.parent_path() / "elsewhere" / "deep" / "l.dcm", "x");
+                     fs::create_directory_symlink(in.parent_path() / "elsewhere", in / "study");
+                   },
+                   {"l.dcm"}, 0},
+        SearchCase{"LinkLoopsEndAndEachRealFolderIsSearchedOnce",
+                   [](const fs::path& in, const fs::path&) {
+                     fs::create_directories(in / "sub");
+                     testsupport::write_bytes(in / "sub" / "s.dcm", "x");
+                     fs::create_directory_symlink("..", in / "sub" / "up");
+                     fs::create_directory_symlink(".", in / "self");
+                     fs::create_directory_symlink("sub", in / "again");
+                   },
+                   {"s.dcm"}, 0},
+        SearchCase{"WatchFolderInsideIsLeftOut",
+                   [](const fs::path& in, const fs::path&) {
+                     testsupport::write_bytes(in / "a.dcm", "x");
+                     fs::create_directories(in / "out" / "deeper");
+                     testsupport::write_bytes(in / "out" / "IMG_000.dcm", "copy");
+                     testsupport::write_bytes(in / "out" / "deeper" / "d.dcm", "below");
+                   },
+                   {"a.dcm"}, 0, "in/out"},
+        SearchCase{"LinkToTheWatchFolderIsLeftOut",
+                   [](const fs::path& in, const fs::path& watch) {
+                     testsupport::write_bytes(in / "a.dcm", "x");
+                     fs::create_directories(watch);
+                     testsupport::write_bytes(watch / "IMG_000.dcm", "copy");
+                     fs::create_directory_symlink(watch, in / "shortcut");
+                   },
+                   {"a.dcm"}, 0},
+        SearchCase{"SpecialFilesAreLeftOutWithAWarning",
+                   [](const fs::path& in, const fs::path&) {
+                     testsupport::write_bytes(in / "a.dcm", "x");
+                     fs::create_directories(in / "sub");
+                     ASSERT_EQ(::mkfifo((in / "sub" / "x.dcm").c_str(), 0600), 0);
+                     fs::create_symlink("/dev/null", in / "null.dcm");
+                     // A name whose file is gone is taken: reading it says so.
+                     fs::create_symlink(in / "moved-away", in / "gone.dcm");
+                   },
+                   {"a.dcm", "gone.dcm"}, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Whether emptying the watch folder w would take an input with it.
+struct WithinCase {
+  const char* name;
+  const char* input;  // relative to the test folder, which holds w/, w/sub/, other/
+  bool inside;
+};
+void PrintTo(const WithinCase& c, std::ostream* os) { *os << c.name; }
+
+class InputWithinWatchFolder : public ::testing::TestWithParam<WithinCase> {};
+
+TEST_P(InputWithinWatchFolder, AnySpellingAfterLinks) {
+  TempDir tmp;
+  fs::create_directories(tmp / "w" / "sub");
+  fs::create_directories(tmp / "other");
+  fs::create_directories(tmp / "w2");
+  testsupport::write_bytes(tmp / "w" / "scan.dcm", "x");
+  testsupport::write_bytes(tmp / "other" / "scan.dcm", "x");
+  fs::create_symlink(tmp / "w" / "scan.dcm", tmp / "other" / "to_w.dcm");
+  fs::create_symlink(tmp / "other" / "scan.dcm", tmp / "w" / "to_other.dcm");
+  fs::create_directory_symlink(tmp / "w", tmp / "w_link");
+  EXPECT_EQ(ui::lies_within(tmp / GetParam().input, tmp / "w"), GetParam().inside);
+  EXPECT_EQ(ui::lies_within(tmp / GetParam().input, tmp / "w_link"), GetParam().inside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, InputWithinWatchFolder,
+    ::testing::Values(WithinCase{"FileInside", "w/scan.dcm", true},
+                      WithinCase{"FileInsideDotted", "w/./sub/../scan.dcm", true},
+                      WithinCase{"FolderInside", "w/sub", true},
+                      WithinCase{"TheFolderItself", "w/", true},
+                      WithinCase{"ThroughALinkedFolder", "w_link/scan.dcm", true},
+                      WithinCase{"LinkOutsideToAFileInside", "other/to_w.dcm", true},
+                      WithinCase{"LinkInsideToAFileOutside", "w/to_other.dcm", true},
+                      WithinCase{"FileOutside", "other/scan.dcm", false},
+                      WithinCase{"ParentOfTheWatchFolder", "w/..", false},
+                      WithinCase{"SiblingWithTheSamePrefix", "w2", false},
+                      WithinCase{"Missing", "nope/scan.dcm", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InputWithinMissingWatchFolder, NothingIsWithinAWatchFolderThatDoesNotExist) {
+  TempDir tmp;
+  fs::create_directories(tmp / "in");
+  EXPECT_FALSE(ui::lies_within(tmp / "in", tmp / "in" / "watch"));
 }
 
 TEST(DcmName, MatchesAnyLetterCase) {

@@ -1,0 +1,15 @@
+#ifndef _WIN32
+#include "platform/file_identity.h"
+
+#include <sys/stat.h>
+
+namespace platform {
+
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+}  // namespace platform
+#endif
