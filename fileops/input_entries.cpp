@@ -1,6 +1,6 @@
 #include "fileops/input_entries.h"
 
-#include "app/logging.h"
+#include "base/logging.h"
 #include "fileops/dicom_dataset.h"
 
 #include <cctype>
