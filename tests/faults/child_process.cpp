@@ -38,9 +38,9 @@ pid_t start_child(const Child& child, const std::filesystem::path& output_file) 
   return pid;
 }
 
-ChildResult wait_child(pid_t pid) {
+ChildResult wait_child(pid_t pid, std::chrono::seconds safety_net) {
   // A safety net, not a time limit: a run that never ends would block the suite.
-  const auto give_up = std::chrono::steady_clock::now() + child.safety_net;
+  const auto give_up = std::chrono::steady_clock::now() + safety_net;
   ChildResult result;
   int status = 0;
   while (::waitpid(pid, &status, WNOHANG) == 0) {
@@ -57,7 +57,7 @@ ChildResult wait_child(pid_t pid) {
 }
 
 ChildResult run_child(const Child& child, const std::filesystem::path& output_file) {
-  return wait_child(start_child(child, output_file));
+  return wait_child(start_child(child, output_file), child.safety_net);
 }
 
 }  // namespace faulttest

@@ -1,9 +1,9 @@
 #pragma once
 // The program as a real child process, with its own HOME and, when the test
 // runs as root, optionally as an unprivileged user (root reads every file).
-#include <chrono>
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,7 +29,7 @@ ChildResult run_child(const Child& child, const std::filesystem::path& output_fi
 
 // The same in two steps, so that several children can run at once.
 pid_t start_child(const Child& child, const std::filesystem::path& output_file);
-ChildResult wait_child(pid_t pid);
+ChildResult wait_child(pid_t pid, std::chrono::seconds safety_net = std::chrono::minutes(3));
 
 bool running_as_root();
 constexpr unsigned kNobody = 65534;

@@ -35,6 +35,7 @@ struct SpecialCase {
   bool window;                       // closed once its first pass has listed the copies
   std::size_t copies;                // IMG_nnn.dcm files written
   std::vector<std::string> output;   // texts that the run's output holds
+  int status = 0;                    // exit status: 1 when the command failed
 };
 void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.name; }
 
@@ -68,19 +69,19 @@ const std::vector<SpecialCase>& special_cases() {
          return std::vector<std::string>{"annonymise", (f.in.parent_path() / "list.txt").string(),
                                          f.watch.string(), "--file-list", "--no-run-gui"};
        },
-       false, 1, {"Not a regular file: \"" }},
+       false, 1, {"Not a regular file: \"" }, 1},
       {"CommandSingleFifo",
        [](const Folders& f) {
          return std::vector<std::string>{"annonymise", (f.in / "fifo.dcm").string(), f.watch.string(),
                                          "--no-run-gui"};
        },
-       false, 0, {"Invalid path"}},
+       false, 0, {"Invalid path"}, 1},
       {"CommandListFileThatIsAFifo",
        [](const Folders& f) {
          return std::vector<std::string>{"annonymise", (f.in / "fifo.dcm").string(), f.watch.string(),
                                          "--file-list", "--no-run-gui"};
        },
-       false, 0, {"Invalid path"}},
+       false, 0, {"Invalid path"}, 1},
       {"WindowInputFolder",
        [](const Folders& f) {
          return std::vector<std::string>{"--input-dir", f.in.string(), "--output-dir", f.watch.string(),
@@ -142,7 +143,7 @@ TEST_P(SpecialInput, IsNeverOpenedAndTheRunEnds) {
 
   const std::string text = testsupport::read_bytes(output);
   EXPECT_FALSE(result.hung) << "the run waited on a special file\n" << text;
-  EXPECT_EQ(result.status, 0) << text;
+  EXPECT_EQ(result.status, c.status) << text;
   EXPECT_EQ(copies_in(f.watch), c.copies) << text;
   for (const auto& part : c.output) EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
   // Every special file is still there, unopened and untouched.
