@@ -13,6 +13,7 @@
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcspchrs.h>
+#include <dcmtk/dcmdata/dcvr.h>
 #include <dcmtk/dcmdata/dcvrpobw.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
@@ -29,6 +30,16 @@ namespace fileops {
 namespace {
 
 std::string quoted(const std::filesystem::path& file) { return "\"" + file.string() + "\""; }
+
+// Some writers store standard attributes with the VR "UN". Read with the
+// dictionary's VR, they are what they are everywhere else (a UID, a name, a
+// sequence whose items the engine cleans); as UN the engine could neither
+// map nor descend them. DCMTK's flag is process-wide; nothing in this
+// program reads DICOM any other way.
+void read_unknown_vr_as_dictionary_vr() {
+  static std::once_flag once;
+  std::call_once(once, [] { dcmEnableUnknownVRConversion.set(OFTrue); });
+}
 
 // Values longer than the read length are left in the file and read on first
 // use; with the largest length every value is read at once.
@@ -175,6 +186,7 @@ DcmFileFormat& DicomDataset::dcm() { return *file_; }
 const DcmFileFormat& DicomDataset::dcm() const { return *file_; }
 
 DicomDataset DicomDataset::read(const std::filesystem::path& file) {
+  read_unknown_vr_as_dictionary_vr();
   // The common case, a sound Part 10 file, is opened once: the header is
   // checked on the stream that DCMTK then parses, and every value is read in
   // that one pass, none lazily, so the file is not needed (nor held) later.
