@@ -4,6 +4,7 @@
 #include "fileops/dicom_file_kind.h"
 #include "fileops/japanese_text.h"
 #include "fileops/pixel_decoding.h"
+#include "fileops/structure_check.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -30,6 +31,16 @@ namespace fileops {
 namespace {
 
 std::string quoted(const std::filesystem::path& file) { return "\"" + file.string() + "\""; }
+
+std::string damaged(const std::filesystem::path& file, const std::string& reason) {
+  return "Damaged DICOM file " + quoted(file) + ": " + reason;
+}
+
+// Before DCMTK parses anything: a file that would exhaust its recursion or
+// inflate without bound is damaged, like any file it cannot parse.
+void refuse_hostile_structure(const std::filesystem::path& file) {
+  if (const auto reason = hostile_structure(file)) throw DamagedDicomError(damaged(file, *reason), file);
+}
 
 // Some writers store standard attributes with the VR "UN". Read with the
 // dictionary's VR, they are what they are everywhere else (a UID, a name, a
@@ -158,10 +169,10 @@ void append_le32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 // The encapsulated value: each item as (FFFE,E000), its length, its bytes.
 std::vector<std::uint8_t> encapsulated_bytes(DcmPixelSequence& sequence) {
   std::vector<std::uint8_t> out;
-  for (unsigned long i = 0; i < sequence.card(); ++i) {
-    DcmPixelItem* item = nullptr;
-    if (sequence.getItem(item, i).bad() || !item)
-      throw std::runtime_error("unreadable pixel data item");
+  // The list's own cursor: fetching fragment i by index walks from the start.
+  for (DcmObject* object = sequence.nextInContainer(nullptr); object; object = sequence.nextInContainer(object)) {
+    auto* item = dynamic_cast<DcmPixelItem*>(object);
+    if (!item) throw std::runtime_error("unreadable pixel data item");
     const Uint32 length = item->getLength();
     out.insert(out.end(), {0xFE, 0xFF, 0x00, 0xE0});
     append_le32(out, length);
@@ -193,6 +204,7 @@ DicomDataset DicomDataset::read(const std::filesystem::path& file) {
   {
     DcmInputFileStream stream(file.string().c_str());
     if (stream.good() && has_part10_header(stream)) {
+      refuse_hostile_structure(file);
       auto format = std::make_unique<DcmFileFormat>();
       format->transferInit();
       const OFCondition status = format->read(stream, EXS_Unknown, EGL_noChange, kReadEveryValue);
@@ -219,13 +231,14 @@ DicomDataset DicomDataset::read_classified(const std::filesystem::path& file) {
     case DicomFileKind::bare_dataset:
       break;
   }
+  refuse_hostile_structure(file);
   auto format = std::make_unique<DcmFileFormat>();
   OFCondition status = format->loadFile(file.string().c_str());
   // Big values are read lazily by default; take them all now so that the
   // file is not needed (nor held) afterwards.
   if (status.good()) status = format->loadAllDataIntoMemory();
   if (status.bad())
-    throw DamagedDicomError("Damaged DICOM file " + quoted(file) + ": " + status.text(), file);
+    throw DamagedDicomError(damaged(file, status.text()), file);
   return DicomDataset(std::move(format), file);
 }
 
