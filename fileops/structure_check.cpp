@@ -38,6 +38,8 @@ struct Refusal {
 // The data set's bytes from its first element on, with the count that the
 // inflation bound is measured by.
 class Bytes {
+  static constexpr std::size_t kReadRatherThanSeek = 4096;
+
  public:
   Bytes(DcmInputStream& stream, std::uint64_t limit) : stream_(stream), limit_(limit) {}
 
@@ -56,6 +58,12 @@ class Bytes {
   }
 
   bool skip(std::uint64_t size) {
+    // DCMTK skips by seeking, a system call each; a short value costs less
+    // read through the stream's buffer.
+    if (size <= kReadRatherThanSeek) {
+      char scratch[kReadRatherThanSeek];
+      return read(scratch, static_cast<std::size_t>(size));
+    }
     claim(size);
     std::uint64_t done = 0;
     while (done < size) {

@@ -108,3 +108,22 @@ TEST(DeflateBomb, RealDeflatedFilesAndSmallBlankOnesStayReadable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StructureCheck, RefusesNoneOfPydicomsFiles) {
+  // Real files of every kind (deflated, big endian, implicit, UN sequences,
+  // nested private sequences, reports, RT plans): none is refused.
+  std::size_t checked = 0;
+  for (const auto& folder : {testsupport::pydicom_file(""), testsupport::pydicom_file("../charset_files")}) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (!entry.is_regular_file()) continue;
+      SCOPED_TRACE(entry.path().string());
+      EXPECT_EQ(fileops::hostile_structure(entry.path()), std::nullopt);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 50u);  // both folders were there
+}
+
+}  // namespace
