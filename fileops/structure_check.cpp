@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -36,42 +35,49 @@ struct Refusal {
 };
 
 // The data set's bytes from its first element on, with the count that the
-// inflation bound is measured by.
+// inflation bound is measured by. Headers are read through a buffer of its
+// own: DCMTK's stream costs a virtual call chain per read (and a seek, a
+// system call, per skip), too much for millions of tiny elements.
 class Bytes {
-  static constexpr std::size_t kReadRatherThanSeek = 4096;
-
  public:
-  Bytes(DcmInputStream& stream, std::uint64_t limit) : stream_(stream), limit_(limit) {}
+  Bytes(DcmInputStream& stream, std::uint64_t limit) : stream_(stream), limit_(limit), buffer_(16384) {}
 
   // False at the end of the data (or when DCMTK cannot deliver more).
   bool read(void* out, std::size_t size) {
     claim(size);
     auto* at = static_cast<char*>(out);
-    std::size_t done = 0;
-    while (done < size) {
-      const offile_off_t got = stream_.read(at + done, static_cast<offile_off_t>(size - done));
-      if (got <= 0) return false;
-      done += static_cast<std::size_t>(got);
+    while (size > 0) {
+      if (begin_ == end_ && !refill()) return false;
+      const std::size_t part = std::min(size, end_ - begin_);
+      std::copy_n(buffer_.data() + begin_, part, at);
+      begin_ += part;
+      at += part;
+      size -= part;
+      position_ += part;
     }
-    position_ += size;
     return true;
   }
 
   bool skip(std::uint64_t size) {
-    // DCMTK skips by seeking, a system call each; a short value costs less
-    // read through the stream's buffer.
-    if (size <= kReadRatherThanSeek) {
-      char scratch[kReadRatherThanSeek];
-      return read(scratch, static_cast<std::size_t>(size));
-    }
     claim(size);
-    std::uint64_t done = 0;
-    while (done < size) {
-      const offile_off_t got = stream_.skip(static_cast<offile_off_t>(size - done));
-      if (got <= 0) return false;
-      done += static_cast<std::uint64_t>(got);
+    const std::size_t buffered = static_cast<std::size_t>(std::min<std::uint64_t>(size, end_ - begin_));
+    begin_ += buffered;
+    position_ += buffered;
+    size -= buffered;
+    if (size == 0) return true;
+    if (size < buffer_.size()) {
+      if (!refill() || end_ - begin_ < size) return false;
+      begin_ += static_cast<std::size_t>(size);
+      position_ += size;
+      return true;
     }
-    position_ += size;
+    // A long value: DCMTK seeks over it, or inflates it without keeping it.
+    while (size > 0) {
+      const offile_off_t got = stream_.skip(static_cast<offile_off_t>(size));
+      if (got <= 0) return false;
+      size -= static_cast<std::uint64_t>(got);
+      position_ += static_cast<std::uint64_t>(got);
+    }
     return true;
   }
 
@@ -87,8 +93,24 @@ class Bytes {
                     std::to_string(kMaxInflatedSize) + ")"};
   }
 
+  // Keeps what is still buffered and fills the rest.
+  bool refill() {
+    std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(begin_), buffer_.begin() + static_cast<std::ptrdiff_t>(end_),
+              buffer_.begin());
+    end_ -= begin_;
+    begin_ = 0;
+    while (end_ < buffer_.size()) {
+      const offile_off_t got = stream_.read(buffer_.data() + end_, static_cast<offile_off_t>(buffer_.size() - end_));
+      if (got <= 0) break;
+      end_ += static_cast<std::size_t>(got);
+    }
+    return end_ > 0;
+  }
+
   DcmInputStream& stream_;
   std::uint64_t limit_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0, end_ = 0;
   std::uint64_t position_ = 0;
 };
 
@@ -100,12 +122,24 @@ std::uint32_t u32(const unsigned char* b, bool little) {
                 : std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | std::uint32_t{b[3]};
 }
 
-// VRs whose explicit header has two reserved bytes and a 4-byte length; DCMTK
-// reads a VR it does not know the same way.
-bool has_long_length(std::string_view vr) {
-  static constexpr std::string_view kShort[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FL", "FD", "IS",
-                                                "LO", "LT", "PN", "SH", "SL", "SS", "ST", "TM", "UI", "UL", "US"};
-  return std::find(std::begin(kShort), std::end(kShort), vr) == std::end(kShort);
+constexpr std::uint16_t vr_code(const char (&vr)[3]) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(vr[0]) << 8 | static_cast<unsigned char>(vr[1]));
+}
+constexpr std::uint16_t kNoVr = 0;  // implicit VR
+
+// VRs whose explicit header has a 2-byte length; every other one, and a VR
+// that DCMTK does not know, has two reserved bytes and a 4-byte length.
+bool has_long_length(std::uint16_t vr) {
+  switch (vr) {
+    case vr_code("AE"): case vr_code("AS"): case vr_code("AT"): case vr_code("CS"): case vr_code("DA"):
+    case vr_code("DS"): case vr_code("DT"): case vr_code("FL"): case vr_code("FD"): case vr_code("IS"):
+    case vr_code("LO"): case vr_code("LT"): case vr_code("PN"): case vr_code("SH"): case vr_code("SL"):
+    case vr_code("SS"): case vr_code("ST"): case vr_code("TM"): case vr_code("UI"): case vr_code("UL"):
+    case vr_code("US"):
+      return false;
+    default:
+      return true;
+  }
 }
 
 enum class Kind { item, sequence, fragments };
@@ -167,12 +201,12 @@ class NestingScan {
   }
 
   bool data_element(std::uint16_t group, Encoding encoding) {
-    std::string vr;
+    std::uint16_t vr = kNoVr;
     std::uint32_t length = 0;
     if (encoding.explicit_vr) {
       unsigned char head[2];
       if (!bytes_.read(head, sizeof head)) return false;
-      vr.assign(reinterpret_cast<const char*>(head), 2);
+      vr = static_cast<std::uint16_t>(head[0] << 8 | head[1]);
       if (has_long_length(vr)) {
         unsigned char raw[6];
         if (!bytes_.read(raw, sizeof raw)) return false;
@@ -188,20 +222,20 @@ class NestingScan {
       length = u32(raw, encoding.little_endian);
     }
     if (length == kUndefinedLength) {
-      if (vr == "UN") push(Kind::sequence, length, kUnknownSequenceEncoding);
-      else if (vr == "OB" || vr == "OW" || group == 0x7FE0) push(Kind::fragments, length, encoding);
+      if (vr == vr_code("UN")) push(Kind::sequence, length, kUnknownSequenceEncoding);
+      else if (vr == vr_code("OB") || vr == vr_code("OW") || group == 0x7FE0) push(Kind::fragments, length, encoding);
       else push(Kind::sequence, length, encoding);  // SQ, and what DCMTK reads as one
       return true;
     }
-    if (vr == "SQ") {
+    if (vr == vr_code("SQ")) {
       push(Kind::sequence, length, encoding);
       return true;
     }
     // A UN value, or an implicit one, is read as a sequence when the
     // dictionary (public or private) says so; its value then starts with an item.
-    const bool may_hold_items = (vr == "UN" || !encoding.explicit_vr) && group != 0x7FE0 && length >= 8;
+    const bool may_hold_items = (vr == vr_code("UN") || !encoding.explicit_vr) && group != 0x7FE0 && length >= 8;
     if (!may_hold_items) return bytes_.skip(length);
-    const Encoding inner = vr == "UN" ? kUnknownSequenceEncoding : encoding;
+    const Encoding inner = vr == vr_code("UN") ? kUnknownSequenceEncoding : encoding;
     const std::uint64_t end = bytes_.position() + length;
     std::array<unsigned char, 4> first{};
     if (!bytes_.read(first.data(), first.size())) return false;
