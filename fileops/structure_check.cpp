@@ -1,13 +1,13 @@
 #include "fileops/structure_check.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
-#include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcistrmf.h>
-#include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstring>
 #include <limits>
 #include <system_error>
 #include <vector>
@@ -21,6 +21,7 @@ constexpr std::uint16_t kItemEnd = 0xE00D;
 constexpr std::uint16_t kSequenceEnd = 0xE0DD;
 constexpr std::uint32_t kUndefinedLength = 0xFFFFFFFFu;
 constexpr std::uint64_t kNoEnd = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint16_t kMetaGroup = 0x0002;
 
 struct Encoding {
   bool explicit_vr = true;
@@ -79,6 +80,14 @@ class Bytes {
       position_ += static_cast<std::uint64_t>(got);
     }
     return true;
+  }
+
+  // The next `size` bytes (at most the buffer's size) without taking them,
+  // or nullptr when the data ends before.
+  const unsigned char* peek(std::size_t size) {
+    if (end_ - begin_ < size && !refill()) return nullptr;
+    if (end_ - begin_ < size) return nullptr;
+    return reinterpret_cast<const unsigned char*>(buffer_.data() + begin_);
   }
 
   std::uint64_t position() const { return position_; }
@@ -152,15 +161,29 @@ struct Frame {
 // Walks the element headers as DCMTK's parser would meet them, with an
 // explicit stack instead of recursion, skipping every value that cannot
 // hold items.
+using Tag = std::array<unsigned char, 4>;
+
 class NestingScan {
  public:
-  NestingScan(Bytes& bytes, Encoding encoding) : bytes_(bytes) { frames_.push_back({Kind::item, kNoEnd, encoding}); }
+  // With `only_group`, the scan ends before the first element of another
+  // group at the top level (the meta elements end where the data set begins).
+  NestingScan(Bytes& bytes, Encoding encoding, std::optional<std::uint16_t> only_group = std::nullopt)
+      : bytes_(bytes), only_group_(only_group) {
+    frames_.push_back({Kind::item, kNoEnd, encoding});
+  }
+
+  // The tag already read that the scan starts with.
+  void start_with(const Tag& tag) { pending_tag_ = tag; }
+  // The top-level tag of another group that ended the scan.
+  const std::optional<Tag>& stopped_at() const { return stopped_at_; }
+  // The meta elements' TransferSyntaxUID, without padding.
+  const std::optional<std::string>& transfer_syntax() const { return transfer_syntax_; }
 
   void run() {
     while (true) {
       while (frames_.size() > 1 && frames_.back().end != kNoEnd && bytes_.position() >= frames_.back().end) pop();
       const Encoding encoding = frames_.back().encoding;
-      std::array<unsigned char, 4> tag{};
+      Tag tag{};
       if (pending_tag_) {
         tag = *pending_tag_;
         pending_tag_.reset();
@@ -169,9 +192,13 @@ class NestingScan {
       }
       const std::uint16_t group = u16(tag.data(), encoding.little_endian);
       const std::uint16_t element = u16(tag.data() + 2, encoding.little_endian);
+      if (only_group_ && frames_.size() == 1 && group != *only_group_) {
+        stopped_at_ = tag;
+        return;
+      }
       if (group == kItemGroup) {
         if (!delimiter_or_item(element, encoding)) return;
-      } else if (!data_element(group, encoding)) {
+      } else if (!data_element(group, element, encoding)) {
         return;
       }
     }
@@ -200,7 +227,7 @@ class NestingScan {
     return true;
   }
 
-  bool data_element(std::uint16_t group, Encoding encoding) {
+  bool data_element(std::uint16_t group, std::uint16_t element, Encoding encoding) {
     std::uint16_t vr = kNoVr;
     std::uint32_t length = 0;
     if (encoding.explicit_vr) {
@@ -231,13 +258,14 @@ class NestingScan {
       push(Kind::sequence, length, encoding);
       return true;
     }
+    if (only_group_ && frames_.size() == 1 && element == 0x0010 && length <= 64) return read_transfer_syntax(length);
     // A UN value, or an implicit one, is read as a sequence when the
     // dictionary (public or private) says so; its value then starts with an item.
     const bool may_hold_items = (vr == vr_code("UN") || !encoding.explicit_vr) && group != 0x7FE0 && length >= 8;
     if (!may_hold_items) return bytes_.skip(length);
     const Encoding inner = vr == vr_code("UN") ? kUnknownSequenceEncoding : encoding;
     const std::uint64_t end = bytes_.position() + length;
-    std::array<unsigned char, 4> first{};
+    Tag first{};
     if (!bytes_.read(first.data(), first.size())) return false;
     if (u16(first.data(), inner.little_endian) == kItemGroup && u16(first.data() + 2, inner.little_endian) == kItem) {
       frames_.push_back({Kind::sequence, end, inner});
@@ -246,6 +274,14 @@ class NestingScan {
       return true;
     }
     return bytes_.skip(length - first.size());
+  }
+
+  bool read_transfer_syntax(std::uint32_t length) {
+    std::string uid(length, '\0');
+    if (!bytes_.read(uid.data(), uid.size())) return false;
+    while (!uid.empty() && (uid.back() == '\0' || uid.back() == ' ')) uid.pop_back();
+    transfer_syntax_ = uid;
+    return true;
   }
 
   void push(Kind kind, std::uint32_t length, Encoding encoding) {
@@ -264,9 +300,12 @@ class NestingScan {
   }
 
   Bytes& bytes_;
+  std::optional<std::uint16_t> only_group_;
   std::vector<Frame> frames_;
   unsigned depth_ = 0;
-  std::optional<std::array<unsigned char, 4>> pending_tag_;
+  std::optional<Tag> pending_tag_;
+  std::optional<Tag> stopped_at_;
+  std::optional<std::string> transfer_syntax_;
 };
 
 // DCMTK guesses the syntax of a data set without a meta header (or whose
@@ -275,38 +314,55 @@ struct SyntaxGuess : DcmDataset {
   using DcmItem::checkTransferSyntax;
 };
 
+// The data set from `start` on, read afresh: its syntax guessed as DCMTK
+// guesses it, or deflated, inflated by DCMTK's own filter up to the bound.
+void scan_dataset_from(const std::filesystem::path& file, std::uint64_t start, E_TransferSyntax syntax) {
+  DcmInputFileStream stream(file.string().c_str(), static_cast<offile_off_t>(start));
+  if (!stream.good()) return;
+  if (syntax == EXS_Unknown) syntax = SyntaxGuess().checkTransferSyntax(stream);
+  const DcmXfer xfer(syntax);
+  std::uint64_t limit = kNoEnd;
+  if (xfer.getStreamCompression() == ESC_unsupported) return;
+  if (xfer.getStreamCompression() != ESC_none) {
+    std::error_code ec;
+    const std::uint64_t size = std::filesystem::file_size(file, ec);
+    if (ec) return;
+    const std::uint64_t compressed = size > start ? size - start : 0;
+    limit = std::min(std::max(compressed * kMaxInflationRatio, kInflationAlwaysAllowed), kMaxInflatedSize);
+    if (stream.installCompressionFilter(xfer.getStreamCompression()).bad()) return;
+  }
+  Bytes bytes(stream, limit);
+  NestingScan(bytes, {xfer.isExplicitVR(), xfer.getByteOrder() != EBO_BigEndian}).run();
+}
+
 }  // namespace
 
 std::optional<std::string> hostile_structure(const std::filesystem::path& file) {
   DcmInputFileStream stream(file.string().c_str());
   if (!stream.good()) return std::nullopt;
-  // The meta header as DCMTK reads it, preamble or none; the data set follows.
-  DcmMetaInfo meta;
-  meta.transferInit();
-  const OFCondition status = meta.read(stream, EXS_Unknown, EGL_noChange);
-  meta.transferEnd();
-  if (status.bad() || !stream.good()) return std::nullopt;
-  const std::uint64_t dataset_start = static_cast<std::uint64_t>(stream.tell());
-
-  E_TransferSyntax syntax = EXS_Unknown;
-  OFString uid;
-  if (meta.findAndGetOFString(DCM_TransferSyntaxUID, uid).good()) syntax = DcmXfer(uid.c_str()).getXfer();
-  if (syntax == EXS_Unknown) syntax = SyntaxGuess().checkTransferSyntax(stream);
-  const DcmXfer xfer(syntax);
-
-  std::uint64_t limit = kNoEnd;
-  if (xfer.getStreamCompression() != ESC_none) {
-    if (xfer.getStreamCompression() == ESC_unsupported) return std::nullopt;
-    std::error_code ec;
-    const std::uint64_t size = std::filesystem::file_size(file, ec);
-    if (ec) return std::nullopt;
-    const std::uint64_t compressed = size > dataset_start ? size - dataset_start : 0;
-    limit = std::min(std::max(compressed * kMaxInflationRatio, kInflationAlwaysAllowed), kMaxInflatedSize);
-    if (stream.installCompressionFilter(xfer.getStreamCompression()).bad()) return std::nullopt;
-  }
   try {
-    Bytes bytes(stream, limit);
-    NestingScan(bytes, {xfer.isExplicitVR(), xfer.getByteOrder() != EBO_BigEndian}).run();
+    Bytes bytes(stream, kNoEnd);
+    // The preamble, then the meta elements: DCMTK reads those by recursion
+    // too, before it knows the data set's syntax. They are Explicit VR
+    // Little Endian unless a writer got it wrong.
+    const unsigned char* head = bytes.peek(132);
+    if (head && std::memcmp(head + 128, "DICM", 4) == 0) bytes.skip(132);
+    const unsigned char* first = bytes.peek(6);
+    const bool explicit_meta = first && std::isupper(first[4]) && std::isupper(first[5]);
+    NestingScan meta(bytes, {explicit_meta, true}, kMetaGroup);
+    meta.run();
+    if (!meta.stopped_at()) return std::nullopt;  // no data set after them
+    const std::uint64_t dataset_start = bytes.position() - sizeof(Tag);
+    const E_TransferSyntax syntax =
+        meta.transfer_syntax() ? DcmXfer(meta.transfer_syntax()->c_str()).getXfer() : EXS_Unknown;
+    const DcmXfer xfer(syntax);
+    if (syntax == EXS_Unknown || xfer.getStreamCompression() != ESC_none) {
+      scan_dataset_from(file, dataset_start, syntax);
+    } else {
+      NestingScan dataset(bytes, {xfer.isExplicitVR(), xfer.getByteOrder() != EBO_BigEndian});
+      dataset.start_with(*meta.stopped_at());
+      dataset.run();
+    }
   } catch (const Refusal& refusal) {
     return refusal.reason;
   }

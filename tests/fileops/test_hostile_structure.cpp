@@ -67,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
                     NestingLayout{"UnknownVrUndefined", true, true, false, true, false},
                     NestingLayout{"UnknownVrDefined", true, true, true, true, false},
                     NestingLayout{"DeflatedUndefined", true, true, false, false, true},
-                    NestingLayout{"DeflatedDefined", true, true, true, false, true}),
+                    NestingLayout{"DeflatedDefined", true, true, true, false, true},
+                    NestingLayout{"MetaUndefined", true, true, false, false, false, true},
+                    NestingLayout{"MetaDefined", true, true, true, false, false, true}),
     [](const testing::TestParamInfo<NestingLayout>& info) { return info.param.name; });
 
 struct BombCase {

@@ -66,12 +66,14 @@ void put_meta_element(std::string& out, std::uint16_t element, const char* vr, s
   out += value;
 }
 
-void write_part10(const std::filesystem::path& file, const char* transfer_syntax, const std::string& dataset) {
+void write_part10(const std::filesystem::path& file, const char* transfer_syntax, const std::string& dataset,
+                  const std::string& more_meta = "") {
   std::string meta;
   put_meta_element(meta, 0x0001, "OB", std::string("\0\1", 2));
   put_meta_element(meta, 0x0002, "UI", "1.2.840.10008.5.1.4.1.1.88.11");
   put_meta_element(meta, 0x0003, "UI", "1.2.826.0.1.3680043.9.7777.99");
   put_meta_element(meta, 0x0010, "UI", transfer_syntax);
+  meta += more_meta;
   std::string out(128, '\0');
   out += "DICM";
   put_tag(out, 0x0002, 0x0000, true);
@@ -119,7 +121,9 @@ constexpr const char* kDeflated = "1.2.840.10008.1.2.1.99";
 }  // namespace
 
 void write_nested_sequences(const std::filesystem::path& file, unsigned depth, const NestingLayout& layout) {
-  const Encoding outer{layout.explicit_vr, layout.little_endian};
+  const Encoding outer = layout.in_meta ? Encoding{true, true} : Encoding{layout.explicit_vr, layout.little_endian};
+  const std::uint16_t group = layout.in_meta ? 0x0002 : 0x0040;
+  const std::uint16_t element = layout.in_meta ? 0x0200 : 0xA730;
   // The items of a UN sequence, and all inside them, are Implicit VR Little Endian.
   const Encoding inner = layout.unknown_vr ? Encoding{false, true} : outer;
   auto header_size = [&](unsigned level) { return (level == 0 ? outer : inner).explicit_vr ? 12u : 8u; };
@@ -132,7 +136,7 @@ void write_nested_sequences(const std::filesystem::path& file, unsigned depth, c
   std::string dataset;
   for (unsigned level = 0; level < depth; ++level) {
     const bool first = level == 0;
-    put_long_header(dataset, 0x0040, 0xA730, first && layout.unknown_vr ? "UN" : "SQ",
+    put_long_header(dataset, group, element, first && layout.unknown_vr ? "UN" : "SQ",
                     layout.defined_lengths ? sequence_length[level] : kUndefined, first ? outer : inner);
     put_item_tag(dataset, 0xE000, layout.defined_lengths ? item_length[level] : kUndefined, inner.little_endian);
   }
@@ -146,6 +150,15 @@ void write_nested_sequences(const std::filesystem::path& file, unsigned depth, c
                        : !layout.explicit_vr ? "1.2.840.10008.1.2"
                        : layout.little_endian ? kExplicitLittle
                                               : "1.2.840.10008.1.2.2";
+  if (layout.in_meta) {
+    std::string modality;  // a data set of one element after the meta elements
+    put_tag(modality, 0x0008, 0x0060, true);
+    modality += "CS";
+    put16(modality, 2, true);
+    modality += "OT";
+    write_part10(file, kExplicitLittle, modality, dataset);
+    return;
+  }
   write_part10(file, syntax, layout.deflated ? deflated(dataset) : dataset);
 }
 

@@ -14,6 +14,7 @@ struct NestingLayout {
   bool defined_lengths = false;
   bool unknown_vr = false;  // the outer sequence is "UN" (its items Implicit VR Little Endian)
   bool deflated = false;
+  bool in_meta = false;     // the sequences are meta elements (0002,0200), before the data set
 };
 
 // A Part 10 file whose data set is `depth` ContentSequences, each in the
