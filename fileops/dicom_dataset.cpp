@@ -198,9 +198,10 @@ const DcmFileFormat& DicomDataset::dcm() const { return *file_; }
 
 DicomDataset DicomDataset::read(const std::filesystem::path& file) {
   read_unknown_vr_as_dictionary_vr();
-  // The common case, a sound Part 10 file, is opened once: the header is
-  // checked on the stream that DCMTK then parses, and every value is read in
-  // that one pass, none lazily, so the file is not needed (nor held) later.
+  // The common case, a sound Part 10 file, is parsed once: the header is
+  // checked on the stream that DCMTK then parses (after a look at its element
+  // headers), and every value is read in that one pass, none lazily, so the
+  // file is not needed (nor held) later.
   {
     DcmInputFileStream stream(file.string().c_str());
     if (stream.good() && has_part10_header(stream)) {

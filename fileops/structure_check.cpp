@@ -158,11 +158,11 @@ struct Frame {
   Encoding encoding;
 };
 
+using Tag = std::array<unsigned char, 4>;
+
 // Walks the element headers as DCMTK's parser would meet them, with an
 // explicit stack instead of recursion, skipping every value that cannot
 // hold items.
-using Tag = std::array<unsigned char, 4>;
-
 class NestingScan {
  public:
   // With `only_group`, the scan ends before the first element of another
