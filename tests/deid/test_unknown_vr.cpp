@@ -85,6 +85,20 @@ TEST(UnknownVr, StandardAttributesStoredAsUnAreDeidentifiedAsTheirDictionaryVr) 
   EXPECT_EQ(testsupport::read_bytes(dir / "unknown_out.dcm").find("Operator^Olga"), std::string::npos);
 }
 
+TEST(UnknownVr, SequenceStoredAsUnThatIsNoSequenceIsADamagedFile) {
+  // Its bytes cannot be examined as items, so no copy may carry them on.
+  testsupport::TempDir dir;
+  testsupport::SyntheticImage image;
+  image.customize = [](DcmDataset& ds) {
+    const Uint8 junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    auto* unknown = new DcmOtherByteOtherWord(DcmTag(DCM_ReferencedImageSequence, DcmVR(EVR_UN)));
+    unknown->putUint8Array(junk, sizeof junk);
+    ds.insert(unknown, true);
+  };
+  testsupport::write_synthetic_dicom(dir / "junk.dcm", image);
+  EXPECT_THROW(fileops::DicomDataset::read(dir / "junk.dcm"), fileops::DamagedDicomError);
+}
+
 class UnknownVrRtDose : public testing::TestWithParam<const char*> {};
 
 TEST_P(UnknownVrRtDose, KeepsItsStudyAndSeriesAndMapsItsPlanReference) {
