@@ -217,7 +217,8 @@ void Varnox::OnAboutBox() {
   info.SetVersion("0.1");
   info.SetDescription(about_description(dir));
   info.SetLicence("GPL");
-  wxAboutBox(info);
+  // Without a parent the toolkit's About box opens under the always-on-top frame.
+  wxAboutBox(info, frame);
 }
 
 void Varnox::my_listener(const std::string& message, const std::optional<std::string>& arg2) {

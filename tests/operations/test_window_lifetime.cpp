@@ -108,6 +108,24 @@ TEST_F(MainWindowEnd, ASecondStartAfterTheMainWindowClosedBesideAViewerFindsNoLi
   EXPECT_EQ(passes(first_log), 1u);
 }
 
+// The toolkit's About box is no modal dialog: without the main frame as its
+// parent it would open under it.
+TEST_F(MainWindowEnd, TheAboutBoxOpensAboveTheMainWindow) {
+  testsupport::write_synthetic_dicom(input / "a.dcm", image(1));
+  Program first(options(input, watch, true), home, first_log);
+  ASSERT_TRUE(eventually([&] { return listed(first_log); })) << text_of(first_log);
+  ASSERT_TRUE(fake_input("move 150 150 sleep 200 key F1"));
+  ASSERT_TRUE(eventually([] { return window_shown("About Mirelon"); })) << text_of(first_log);
+  const std::string transient_for = window_properties("About Mirelon", "WM_TRANSIENT_FOR");
+  const std::size_t id = transient_for.find("# 0x");
+  ASSERT_NE(id, std::string::npos) << transient_for;
+  const std::string about_parent = transient_for.substr(id + 2, transient_for.find_first_of("\n", id) - id - 2);
+  EXPECT_NE(command_output("xwininfo -name Tovask").find("Window id: " + about_parent + " "), std::string::npos)
+      << transient_for;
+  ASSERT_TRUE(close_window("Tovask"));
+  EXPECT_EQ(first.wait(), 0);
+}
+
 // The dropped uri-list as paths, in order.
 std::vector<std::string> dropped_paths(const std::string& uri_list) {
   std::vector<std::string> paths;
