@@ -159,9 +159,10 @@ class Walker {
       case Treatment::CleanItems:
       case Treatment::DummyItems:
         if (vr == EVR_SQ) {
+          // The list's own cursor: fetching item i by index walks from the start.
           auto& sequence = static_cast<DcmSequenceOfItems&>(element);
-          for (unsigned long i = 0; i < sequence.card(); ++i)
-            clean_item(*sequence.getItem(i), treatment == Treatment::DummyItems);
+          for (DcmObject* item = sequence.nextInContainer(nullptr); item; item = sequence.nextInContainer(item))
+            clean_item(static_cast<DcmItem&>(*item), treatment == Treatment::DummyItems);
         } else {
           check(element.clear(), element, "empty");
         }

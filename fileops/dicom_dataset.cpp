@@ -4,6 +4,7 @@
 #include "fileops/dicom_file_kind.h"
 #include "fileops/japanese_text.h"
 #include "fileops/pixel_decoding.h"
+#include "fileops/structure_check.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -13,6 +14,7 @@
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcspchrs.h>
+#include <dcmtk/dcmdata/dcvr.h>
 #include <dcmtk/dcmdata/dcvrpobw.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
@@ -29,6 +31,26 @@ namespace fileops {
 namespace {
 
 std::string quoted(const std::filesystem::path& file) { return "\"" + file.string() + "\""; }
+
+std::string damaged(const std::filesystem::path& file, const std::string& reason) {
+  return "Damaged DICOM file " + quoted(file) + ": " + reason;
+}
+
+// Before DCMTK parses anything: a file that would exhaust its recursion or
+// inflate without bound is damaged, like any file it cannot parse.
+void refuse_hostile_structure(const std::filesystem::path& file) {
+  if (const auto reason = hostile_structure(file)) throw DamagedDicomError(damaged(file, *reason), file);
+}
+
+// Some writers store standard attributes with the VR "UN". Read with the
+// dictionary's VR, they are what they are everywhere else (a UID, a name, a
+// sequence whose items the engine cleans); as UN the engine could neither
+// map nor descend them. DCMTK's flag is process-wide; nothing in this
+// program reads DICOM any other way.
+void read_unknown_vr_as_dictionary_vr() {
+  static std::once_flag once;
+  std::call_once(once, [] { dcmEnableUnknownVRConversion.set(OFTrue); });
+}
 
 // Values longer than the read length are left in the file and read on first
 // use; with the largest length every value is read at once.
@@ -147,10 +169,10 @@ void append_le32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 // The encapsulated value: each item as (FFFE,E000), its length, its bytes.
 std::vector<std::uint8_t> encapsulated_bytes(DcmPixelSequence& sequence) {
   std::vector<std::uint8_t> out;
-  for (unsigned long i = 0; i < sequence.card(); ++i) {
-    DcmPixelItem* item = nullptr;
-    if (sequence.getItem(item, i).bad() || !item)
-      throw std::runtime_error("unreadable pixel data item");
+  // The list's own cursor: fetching fragment i by index walks from the start.
+  for (DcmObject* object = sequence.nextInContainer(nullptr); object; object = sequence.nextInContainer(object)) {
+    auto* item = dynamic_cast<DcmPixelItem*>(object);
+    if (!item) throw std::runtime_error("unreadable pixel data item");
     const Uint32 length = item->getLength();
     out.insert(out.end(), {0xFE, 0xFF, 0x00, 0xE0});
     append_le32(out, length);
@@ -175,12 +197,15 @@ DcmFileFormat& DicomDataset::dcm() { return *file_; }
 const DcmFileFormat& DicomDataset::dcm() const { return *file_; }
 
 DicomDataset DicomDataset::read(const std::filesystem::path& file) {
-  // The common case, a sound Part 10 file, is opened once: the header is
-  // checked on the stream that DCMTK then parses, and every value is read in
-  // that one pass, none lazily, so the file is not needed (nor held) later.
+  read_unknown_vr_as_dictionary_vr();
+  // The common case, a sound Part 10 file, is parsed once: the header is
+  // checked on the stream that DCMTK then parses (after a look at its element
+  // headers), and every value is read in that one pass, none lazily, so the
+  // file is not needed (nor held) later.
   {
     DcmInputFileStream stream(file.string().c_str());
     if (stream.good() && has_part10_header(stream)) {
+      refuse_hostile_structure(file);
       auto format = std::make_unique<DcmFileFormat>();
       format->transferInit();
       const OFCondition status = format->read(stream, EXS_Unknown, EGL_noChange, kReadEveryValue);
@@ -207,13 +232,14 @@ DicomDataset DicomDataset::read_classified(const std::filesystem::path& file) {
     case DicomFileKind::bare_dataset:
       break;
   }
+  refuse_hostile_structure(file);
   auto format = std::make_unique<DcmFileFormat>();
   OFCondition status = format->loadFile(file.string().c_str());
   // Big values are read lazily by default; take them all now so that the
   // file is not needed (nor held) afterwards.
   if (status.good()) status = format->loadAllDataIntoMemory();
   if (status.bad())
-    throw DamagedDicomError("Damaged DICOM file " + quoted(file) + ": " + status.text(), file);
+    throw DamagedDicomError(damaged(file, status.text()), file);
   return DicomDataset(std::move(format), file);
 }
 

@@ -16,7 +16,7 @@ repeat="${BENCH_REPEAT:-3}"
 if [[ -z "${DISPLAY:-}" ]]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
-cmake --build "$build" -j "$(nproc)" --target bench_generate_ct_series bench_rescan bench_upload varnox_bench >&2
+cmake --build "$build" -j "$(nproc)" --target bench_generate_ct_series bench_rescan bench_upload bench_items varnox_bench >&2
 bin="$build/bench"
 
 work="${BENCH_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/varnox-bench.XXXXXX")}"
@@ -65,6 +65,14 @@ measure cp 'rm -rf "$work/cp"' cp -r "$work/in" "$work/cp"
 measure annonymise 'rm -rf "$work/out"' "$bin/varnox_bench" annonymise "$work/in" "$work/out" --no-run-gui
 measure b3sum ':' b3sum --no-mmap --num-threads 1 "$work"/out/*.dcm
 measure rescan ':' "$bin/bench_rescan" "$work/out"
+
+# Containers walked item by item: four times the items must cost about four
+# times as much, not sixteen (de-identifying a sequence; the pixel hash of
+# encapsulated fragments).
+measure items_25k ':' "$bin/bench_items" sequence 25000
+measure items ':' "$bin/bench_items" sequence 100000
+measure frags_25k ':' "$bin/bench_items" fragments 25000 "$work"
+measure fragments ':' "$bin/bench_items" fragments 100000 "$work"
 
 # The upload: the test site on a free loopback port with an account made for
 # this run; each run starts from an empty site (no duplicates).
@@ -139,6 +147,8 @@ row annonymise cp 1.5
 row rescan b3sum 1.3
 row window annonymise 1.3
 row upload curl 1.5
+row items items_25k 5
+row fragments frags_25k 5
 awk -v a="${rss[annonymise]}" -v r="${rss[rescan]}" -v w="${rss[window]}" -v u="${rss[upload]}" 'BEGIN {
   peak = a > r ? a : r; peak = peak > w ? peak : w; peak = peak > u ? peak : u
   printf "peak memory %.1f MB (target < 150 MB at N = 1000, not growing with N): %s\n", peak, peak < 150 ? "ok" : "MISS" }'

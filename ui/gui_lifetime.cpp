@@ -49,12 +49,17 @@ void ToolkitSession::start() {
   try {
     started = app_->CallOnInit();
   } catch (...) {
+    // Before the box, whose event loop would run posted reloads.
+    app_->end_main_window();
     log_current_error("window start");
     if (!app_->silent_fail)
       wxMessageBox(wxString::FromUTF8(error_message(std::current_exception())), "ERROR");
     throw;
   }
-  if (!started) throw WindowStartRefused();
+  if (!started) {
+    app_->end_main_window();
+    throw WindowStartRefused();
+  }
 }
 
 void ToolkitSession::run() {

@@ -5,6 +5,7 @@
 #include <wx/dataobj.h>
 #include <wx/dnd.h>
 
+#include <filesystem>
 #include <string>
 
 namespace ui {
@@ -13,8 +14,10 @@ std::unique_ptr<wxFileDataObject> make_drag_data(const FileMap& files) {
   auto data = std::make_unique<wxFileDataObject>();
   // Through UTF-8: the toolkit's default conversion of a narrow text follows
   // the C locale and turns any name beyond plain ASCII into an empty one.
+  // Absolute paths: the toolkit turns only those into the file URIs that a
+  // drop target reads, and a relative watch folder lists relative paths.
   for (const auto& [path, hash] : files) {
-    const std::u8string name = path.u8string();
+    const std::u8string name = std::filesystem::absolute(path).u8string();
     data->AddFile(wxString::FromUTF8(reinterpret_cast<const char*>(name.data()), name.size()));
   }
   return data;

@@ -72,8 +72,9 @@ void Varnox::ViewDicom(wxCommandEvent&) {
   const std::optional<fs::path> path = first_selected_file(*list_ctrl);
   if (!path) return;
   std::cout << path->string() << std::endl;
-  // The frame shows itself and lives until the user closes it.
-  new wxDicomViewer::ViewerFrame(nullptr, "Viewer", *path);
+  // The frame shows itself and lives until the user closes it; it stays on
+  // top so that it does not open under the always-on-top main window.
+  new wxDicomViewer::ViewerFrame(nullptr, "Viewer", *path, wxDEFAULT_FRAME_STYLE | wxSTAY_ON_TOP);
 }
 
 void Varnox::DeleteItems(wxCommandEvent&) {

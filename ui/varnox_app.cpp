@@ -51,8 +51,7 @@ bool Varnox::OnInit() {
     throw std::invalid_argument("The input (" + input_dir.string() +
                                 ") lies inside the watch folder (" + dir.string() +
                                 "), which is emptied: choose another output folder");
-  zmq_thread =
-      start_reload_listener([this] { CallAfter([this] { AnnonymiseFilesInDir(input_dir, dir); }); });
+  zmq_thread = start_reload_listener([this] { CallAfter(&Varnox::reload); });
   build_main_frame();
   AnnonymiseFilesInDir(input_dir, dir);
   Bind(wxEVT_KEY_DOWN, &Varnox::onKeyPress, this);
@@ -62,7 +61,25 @@ bool Varnox::OnInit() {
   duplicate_check_timer->SetOwner(duplicate_check_timer.get(), wxWindow::NewControlId());
   Bind(wxEVT_TIMER, &Varnox::check_image_hashes, this, duplicate_check_timer->GetId());
   duplicate_check_timer->Start(2000, wxTIMER_CONTINUOUS);
-  return wxApp::OnInit();
+  if (!wxApp::OnInit()) return false;
+  main_window_up = true;
+  return true;
+}
+
+void Varnox::reload() {
+  // A reload posted before a start failed, or after the main frame closed
+  // while another window keeps the process alive, finds no window to fill.
+  if (!main_window_up) {
+    varnox::logger().warn("Reload dropped: the main window is not open");
+    return;
+  }
+  AnnonymiseFilesInDir(input_dir, dir);
+}
+
+void Varnox::end_main_window() {
+  main_window_up = false;
+  zmq_thread.reset();
+  if (duplicate_check_timer) duplicate_check_timer->Stop();
 }
 
 bool Varnox::single_instance_guard() {
@@ -74,13 +91,29 @@ bool Varnox::single_instance_guard() {
   const ReloadSender reload;
   varnox::log_debug("Trigger refresh");
   std::this_thread::sleep_for(std::chrono::seconds(5));
-  if (!silent_fail) wxMessageBox("Another instance is running", "ERROR");
+  if (!silent_fail) {
+    // This process has no window of its own: the box must not open under the
+    // running instance's always-on-top main window.
+    wxMessageDialog box(nullptr, "Another instance is running", "ERROR",
+                        wxOK | wxCENTRE | wxSTAY_ON_TOP);
+    box.ShowModal();
+  }
   return false;
 }
 
 void Varnox::build_main_frame() {
   frame = new wxFrame(nullptr, wxID_ANY, "Tovask", wxDefaultPosition, wxSize(300, 300),
                       wxDEFAULT_FRAME_STYLE | wxSTAY_ON_TOP);
+  // Other windows (a Viewer) may keep the process alive after the main frame
+  // is gone: nothing may act on its widgets from then on.
+  frame->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+    end_main_window();
+    event.Skip();
+  });
+  frame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+    if (event.GetEventObject() == frame) end_main_window();
+    event.Skip();
+  });
   panel = new wxPanel(frame, wxID_ANY);
   file_detail_map = {};
   file_duplicate_check = {};
@@ -189,7 +222,8 @@ void Varnox::OnAboutBox() {
   info.SetVersion("0.1");
   info.SetDescription(about_description(dir));
   info.SetLicence("GPL");
-  wxAboutBox(info);
+  // Without a parent the toolkit's About box opens under the always-on-top frame.
+  wxAboutBox(info, frame);
 }
 
 void Varnox::my_listener(const std::string& message, const std::optional<std::string>& arg2) {

@@ -79,6 +79,13 @@ class Varnox : public wxApp {
   void OnColumnClick(wxListEvent& event);
   void OnColRightClick(wxListEvent& event);
 
+  // Reload channel: a reload message runs the pass over the object's own
+  // folders while the main window is up, and is dropped otherwise.
+  void reload();
+  // The main frame closes, or the start failed: reloads stop acting and the
+  // listener lets go of its port; the duplicate check stops asking.
+  void end_main_window();
+
   // Anonymise pass
   void AnnonymiseFilesInDir(const std::filesystem::path& input_dir,
                             const std::filesystem::path& output_dir);
@@ -151,6 +158,9 @@ class Varnox : public wxApp {
 
   // Repaints of the progress area while the GUI thread is busy.
   RepaintThrottle progress_repaint;
+
+  // From the end of a successful start until the main frame closes.
+  bool main_window_up = false;
 
   // The reload listener's link to this object. Declared last so that it is
   // let go first: no posted pass can reach a half-destroyed application.

@@ -19,14 +19,19 @@ wxImage to_wx_image(const RgbImage& rgb) {
   return image;
 }
 
+// A window narrower than this cuts its title between the title bar's buttons,
+// and a small image is hard to read.
+constexpr int kSmallestSide = 320;
+
 // The first window size: the image at its own size, shrunk to fit within
-// three quarters of the screen it opens on.
+// three quarters of the screen it opens on, and never smaller than
+// kSmallestSide either way (the panel scales the image up to fill it).
 wxSize initial_client_size(const wxImage& image) {
   const wxRect area = wxDisplay(static_cast<unsigned>(0)).GetClientArea();
   const double limit_w = area.width * 0.75, limit_h = area.height * 0.75;
   const double scale = std::min({1.0, limit_w / image.GetWidth(), limit_h / image.GetHeight()});
-  return {std::max(64, static_cast<int>(image.GetWidth() * scale)),
-          std::max(64, static_cast<int>(image.GetHeight() * scale))};
+  return {std::max(kSmallestSide, static_cast<int>(image.GetWidth() * scale)),
+          std::max(kSmallestSide, static_cast<int>(image.GetHeight() * scale))};
 }
 
 }  // namespace
@@ -65,10 +70,11 @@ void BasicDicomViewer::OnPaint(wxPaintEvent&) {
   dc.DrawBitmap(scaled_, where.GetTopLeft());
 }
 
-ViewerFrame::ViewerFrame(wxWindow* parent, const wxString& title, const std::filesystem::path& path)
+ViewerFrame::ViewerFrame(wxWindow* parent, const wxString& title, const std::filesystem::path& path,
+                         long style)
     : wxFrame(), loaded_(to_wx_image(render_first_frame(path))) {
   // Two-step creation: the window exists only once the image has been read.
-  Create(parent, wxID_ANY, title);
+  Create(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, style);
   viewer_ = new BasicDicomViewer(this, loaded_);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(viewer_, 1, wxEXPAND);

@@ -31,7 +31,8 @@ class ViewerFrame : public wxFrame {
  public:
   // Reads `path` and shows its first frame. Throws ViewerError (dicom_render.h)
   // for a file that cannot be read or holds no image, leaving no window.
-  ViewerFrame(wxWindow* parent, const wxString& title, const std::filesystem::path& path);
+  ViewerFrame(wxWindow* parent, const wxString& title, const std::filesystem::path& path,
+              long style = wxDEFAULT_FRAME_STYLE);
   BasicDicomViewer* viewer() const { return viewer_; }
 
  private:

@@ -1,6 +1,7 @@
 // The program as a process: exit statuses, standard output and error, and
 // the log file of each run.
 #include "process.h"
+#include "tests/support/hostile_dicom.h"
 #include "tests/support/synthetic_dicom.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,25 @@ TEST(Program, ErrorInsideAnnonymiseIsLoggedWithItsTraceAndEndsWithOne) {
   EXPECT_NE(all.find("fileops::NotDicomError"), std::string::npos) << all;
   EXPECT_NE(all.find("Stack trace"), std::string::npos) << all;
   EXPECT_FALSE(fs::exists(dir / "out" / "IMG_000.dcm"));
+}
+
+TEST(Program, HostileFilesEndAnnonymiseWithTheDamagedFileErrorNotACrash) {
+  // A file that DCMTK's recursive parser would crash on, and a deflated one
+  // that declares a 256 MiB value: each a damaged file, logged as such.
+  TempDir dir;
+  testsupport::write_nested_sequences(dir / "deep.dcm", 20000, {});
+  testsupport::write_deflated_large_value(dir / "bomb.dcm", 256u << 20);
+  for (const auto& [name, reason] : {std::pair<std::string, std::string>{"deep.dcm", "sequences nested more than"},
+                                     {"bomb.dcm", "the deflated data set inflates to more than"}}) {
+    SCOPED_TRACE(name);
+    const auto run = run_logged({"annonymise", (dir / name).string(), (dir / "out").string(), "--no-run-gui"});
+    EXPECT_NE(run.result.status, -1) << "the program did not end by itself";
+    std::string all;
+    for (const auto& line : run.log_lines) all += line + "\n";
+    EXPECT_NE(all.find("fileops::DamagedDicomError"), std::string::npos) << all;
+    EXPECT_NE(all.find("Damaged DICOM file \"" + (dir / name).string() + "\": " + reason), std::string::npos) << all;
+    EXPECT_FALSE(fs::exists(dir / "out" / "IMG_000.dcm"));
+  }
 }
 
 TEST(Program, InvalidPathIsPrintedWithoutAnErrorRecordAndEndsWithOne) {

@@ -31,7 +31,7 @@ const std::vector<std::filesystem::path>& real_world_files() {
          {"CT_small.dcm", "MR_small.dcm", "MR_small_bigendian.dcm", "MR_small_implicit.dcm", "ExplVR_BigEnd.dcm",
           "MR_small_RLE.dcm", "SC_rgb_rle.dcm", "JPEG-lossy.dcm", "JPEG2000.dcm", "SC_rgb_jpeg_dcmtk.dcm",
           "MR_small_jpeg_ls_lossless.dcm", "image_dfl.dcm", "test-SR.dcm", "reportsi.dcm", "rtstruct.dcm",
-          "rtplan.dcm", "rtdose.dcm", "priv_SQ.dcm", "nested_priv_SQ.dcm", "UN_sequence.dcm", "waveform_ecg.dcm"})
+          "rtplan.dcm", "rtdose.dcm", "rtdose_rle.dcm", "rtdose_rle_1frame.dcm", "priv_SQ.dcm", "nested_priv_SQ.dcm", "UN_sequence.dcm", "waveform_ecg.dcm"})
       out.push_back(testsupport::pydicom_file(name));
     for (const char* name : {"chrJapMulti.dcm", "chrH31.dcm", "chrRuss.dcm", "chrSQEncoding.dcm", "chrX1.dcm"})
       out.push_back(charset_file(name));

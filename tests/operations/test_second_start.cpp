@@ -2,6 +2,7 @@
 // processes on the fixed reload port: it opens no window, the running
 // instance runs one pass over its own folders per reload message, and frames
 // other than "loaded" run none.
+#include "tests/operations/real_program.h"
 #include "tests/ui/window_harness.h"
 
 #include "ui/gui_lifetime.h"
@@ -9,102 +10,13 @@
 
 #include <zmq.hpp>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
+#include <fstream>
 #include <thread>
 
-extern char** environ;
-
 using namespace uitest;
+using namespace realprogram;
 
 namespace {
-
-// The program with its own HOME; standard output and error both go to `log`.
-class Program {
- public:
-  Program(const std::vector<std::string>& options, const fs::path& home, const fs::path& log) {
-    std::vector<std::string> args{VARNOX_EXECUTABLE};
-    args.insert(args.end(), options.begin(), options.end());
-    std::vector<std::string> env{"HOME=" + home.string()};
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "HOME=", 5) != 0) env.emplace_back(*e);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start the program");
-  }
-  ~Program() {
-    if (!status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  // Waits for the end of the process: its exit status.
-  int wait() {
-    if (!status_) {
-      int s = 0;
-      waitpid(pid_, &s, 0);
-      status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-    }
-    return *status_;
-  }
-
- private:
-  pid_t pid_ = 0;
-  std::optional<int> status_;
-};
-
-std::string text_of(const fs::path& file) {
-  return fs::exists(file) ? testsupport::read_bytes(file) : std::string();
-}
-
-// Lines of a log that end with "] " + record (the logger's own prefix first).
-std::size_t count_records(const fs::path& log, const std::string& record) {
-  const std::string text = text_of(log), tail = "] " + record + "\n";
-  std::size_t n = 0;
-  for (std::size_t pos = 0; (pos = text.find(tail, pos)) != std::string::npos; pos += tail.size()) ++n;
-  return n;
-}
-
-// Waits until `done` holds; the cap only keeps a broken start from hanging.
-template <typename F>
-bool eventually(F done) {
-  for (int i = 0; i < 1200; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return done();
-}
-
-bool window_shown(const std::string& title) {
-  std::string out;
-  if (FILE* p = popen(("xwininfo -name '" + title + "' 2>/dev/null").c_str(), "r")) {
-    std::array<char, 4096> buf;
-    while (std::size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-    pclose(p);
-  }
-  return out.find("Map State: IsViewable") != std::string::npos;
-}
-
-bool close_window(const std::string& title) {
-  return std::system((std::string(X_CLOSE_WINDOW) + " '" + title + "'").c_str()) == 0;
-}
 
 // The running instance: a real program on folders of its own, started with
 // the HOME of the test and listening on the fixed port.
@@ -152,7 +64,7 @@ class SecondStart : public WindowTest {
   fs::path first_input = tmp / "first_in", first_watch = tmp / "first_watch";
   fs::path first_log = tmp / "first.log";
 
- private:
+ protected:
   std::unique_ptr<Program> first_;
 };
 
@@ -212,6 +124,10 @@ TEST_F(SecondStart, ThreeSecondStartsGiveThreePasses) {
 TEST_F(SecondStart, NotSilentShowsItsBoxAndEndsWhenTheUserClosesIt) {
   Program second(second_start_options(false), home, tmp / "second.log");
   ASSERT_TRUE(eventually([] { return window_shown("ERROR"); }));
+  // The box of another process: it stays on top, as the main window does, so
+  // that it does not open under it.
+  EXPECT_NE(window_properties("ERROR", "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE"), std::string::npos);
+  EXPECT_NE(window_properties("Tovask", "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE"), std::string::npos);
   ASSERT_TRUE(close_window("ERROR"));
   EXPECT_EQ(second.wait(), 1);
   ASSERT_TRUE(eventually([&] { return passes() == 2; })) << text_of(first_log);
@@ -235,6 +151,35 @@ TEST_F(SecondStart, FramesOtherThanLoadedRunNoPass) {
                              "msg=b'loaded'", "loaded1"})
     EXPECT_EQ(count_records(first_log, record), 1u) << record;
   EXPECT_EQ(passes(), 2u);
+}
+
+// The peak resident memory of a process, in bytes (VmHWM).
+std::size_t peak_memory(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+  return 0;
+}
+
+TEST_F(SecondStart, AFrameOfManyMegabytesCostsTheWindowNeitherMemoryNorLog) {
+  const std::size_t frame_size = 64u << 20;
+  const std::size_t memory_before = peak_memory(first_->pid());
+  ASSERT_GT(memory_before, 0u);
+  const auto log_before = fs::file_size(first_log);
+  {
+    zmq::context_t context;
+    zmq::socket_t push(context, zmq::socket_type::push);
+    push.set(zmq::sockopt::linger, 0);
+    push.connect(ui::kReloadEndpoint);
+    push.send(zmq::buffer(std::string(frame_size, 'l')), zmq::send_flags::none);
+    // Gone with the peer; the one reload after it still runs its pass.
+    const ui::ReloadSender reload;
+    ASSERT_TRUE(eventually([&] { return passes() == 2; })) << text_of(first_log);
+  }
+  EXPECT_LT(peak_memory(first_->pid()) - memory_before, frame_size / 4);
+  EXPECT_LT(fs::file_size(first_log) - log_before, 64u << 10);
+  end_first();
+  EXPECT_EQ(count_records(first_log, "msg=b'loaded'"), 1u);
 }
 
 }  // namespace

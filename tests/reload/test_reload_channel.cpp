@@ -1,5 +1,6 @@
 // The reload channel with real sockets: which frames trigger a reload, how
-// every frame is recorded, and failures that end only the listener.
+// every frame is recorded, frames longer than the reload message, the end of
+// the listener, and failures that end only the listener.
 #include "base/logging.h"
 #include "ui/reload_channel.h"
 
@@ -21,13 +22,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Keeps every record and lets a test wait for one. The wait has a generous
-// cap only so that a broken channel fails the test instead of hanging it.
+// Keeps every record (text and level) and lets a test wait for one. The
+// wait has a generous cap only so that a broken channel fails the test
+// instead of hanging it.
 class RecordWaiter : public spdlog::sinks::base_sink<std::mutex> {
  public:
   std::vector<std::string> texts() {
     std::lock_guard lock(mutex_);
     return texts_;
+  }
+  // The level of the first record with this text; empty when there is none.
+  std::string level_of(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    const auto found = std::find(texts_.begin(), texts_.end(), text);
+    return found == texts_.end() ? "" : levels_[found - texts_.begin()];
   }
   // Waits until `pred(texts)` holds; false when the cap ran out.
   template <typename Pred>
@@ -44,12 +52,15 @@ class RecordWaiter : public spdlog::sinks::base_sink<std::mutex> {
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
     texts_.emplace_back(msg.payload.begin(), msg.payload.end());
+    const auto level = spdlog::level::to_string_view(msg.level);
+    levels_.emplace_back(level.begin(), level.end());
     changed_.notify_all();
   }
   void flush_() override {}
 
  private:
   std::vector<std::string> texts_;
+  std::vector<std::string> levels_;
   std::condition_variable_any changed_;
 };
 
@@ -157,6 +168,8 @@ const FrameCase kFrames[] = {
     {"say \"it's\"", "msg=b'say \"it\\'s\"'", false},
     {"{} {0}", "msg=b'{} {0}'", false},
     {"\x7f\x80\xff\x1b", "msg=b'\\x7f\\x80\\xff\\x1b'", false},
+    // The longest frame taken: its record shows a prefix and the length.
+    {std::string(255, 'x'), "msg=b'" + std::string(32, 'x') + "'... (255 bytes)", false},
     {"loaded", "msg=b'loaded'", true},
 };
 
@@ -189,6 +202,62 @@ TEST_F(ReloadChannel, EveryFrameOfOneMessageIsTakenOnItsOwn) {
                                       "msg=b'loaded'", "loaded1"}));
 }
 
+// Tells when the peer of a socket has gone away.
+class DisconnectWatch : public zmq::monitor_t {
+ public:
+  explicit DisconnectWatch(zmq::socket_t& socket) {
+    init(socket, "inproc://disconnect-watch", ZMQ_EVENT_DISCONNECTED);
+  }
+  // True once the peer dropped the connection (false when the cap ran out).
+  bool wait() {
+    for (int i = 0; i < 300 && !disconnected_; ++i) check_event(100);
+    return disconnected_;
+  }
+
+ private:
+  void on_event_disconnected(const zmq_event_t&, const char*) override { disconnected_ = true; }
+  bool disconnected_ = false;
+};
+
+// Longer than a reload message can be, up to one that costs memory.
+class LongFrame : public ReloadChannel, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(LongFrame, DropsItsPeerUnrecordedAndTheListenerCarriesOn) {
+  start_counting_listener();
+  {
+    zmq::context_t context;
+    zmq::socket_t push(context, zmq::socket_type::push);
+    push.set(zmq::sockopt::linger, 0);
+    DisconnectWatch watch(push);
+    push.connect(endpoint_);
+    push.send(zmq::buffer(std::string(GetParam(), 'l')), zmq::send_flags::none);
+    EXPECT_TRUE(watch.wait()) << "the listener kept the peer of a long frame";
+  }
+  // A later reload message is taken as ever.
+  const ui::ReloadSender sender(endpoint_);
+  EXPECT_EQ(reloads_.wait_for(1), 1);
+  EXPECT_EQ(listener_records(), (std::vector<std::string>{"msg=b'loaded'", "loaded1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LongFrame,
+                         ::testing::Values(std::size_t{256}, std::size_t{4096}, std::size_t{16} << 20));
+
+TEST(ReloadFrameRecord, ShowsAShortPrefixAndTheLengthOfALongFrame) {
+  EXPECT_EQ(ui::reload_frame_record("loaded"), "msg=b'loaded'");
+  const std::string at_limit(32, 'x');
+  EXPECT_EQ(ui::reload_frame_record(at_limit), "msg=b'" + at_limit + "'");
+  EXPECT_EQ(ui::reload_frame_record(std::string(33, 'x')),
+            "msg=b'" + at_limit + "'... (33 bytes)");
+  // Escapes count against the record, not the prefix: still short.
+  const std::string binary(1 << 20, '\xff');
+  const std::string record = ui::reload_frame_record(binary);
+  EXPECT_EQ(record, "msg=b'" + [] {
+    std::string s;
+    for (int i = 0; i < 32; ++i) s += "\\xff";
+    return s;
+  }() + "'... (1048576 bytes)");
+}
+
 TEST_F(ReloadChannel, EachSentReloadMessageTriggersOnce) {
   start_counting_listener();
   std::vector<std::unique_ptr<ui::ReloadSender>> senders;
@@ -213,25 +282,28 @@ TEST_F(ReloadChannel, TheFrameReachesAListenerThatBindsWhileTheSenderLives) {
   EXPECT_EQ(reloads_.wait_for(1), 1);
 }
 
-TEST_F(ReloadChannel, OnceItsOwnerLetsGoTheListenerCallsNothingAndEnds) {
+TEST_F(ReloadChannel, OnceItsOwnerLetsGoThePortIsFreeAndTheEndIsAWarning) {
   start_counting_listener();
   listener_.reset();
-  const ui::ReloadSender sender(endpoint_);
-  // The frame ends the listener thread, which frees the port.
+  // Free at once, with no frame needed to wake the listener.
   zmq::context_t context;
   zmq::socket_t probe(context, zmq::socket_type::pull);
-  bool bound = false;
-  for (int i = 0; i < 600 && !bound; ++i) {
-    try {
-      probe.bind(endpoint_);
-      bound = true;
-    } catch (const zmq::error_t&) {
-      std::this_thread::sleep_for(50ms);
-    }
-  }
-  ASSERT_TRUE(bound) << "the listener still holds the port";
+  ASSERT_NO_THROW(probe.bind(endpoint_)) << "the listener still holds the port";
+  const ui::ReloadSender sender(endpoint_);
+  zmq::message_t frame;
+  ASSERT_TRUE(probe.recv(frame));
   EXPECT_EQ(reloads_.value(), 0);
-  EXPECT_TRUE(listener_records().empty());
+  EXPECT_EQ(listener_records(), (std::vector<std::string>{"Reload listener stopped"}));
+  EXPECT_EQ(waiter_->level_of("Reload listener stopped"), "warning");
+}
+
+TEST_F(ReloadChannel, LettingGoBeforeTheListenerHasBoundEndsItToo) {
+  listener_ = ui::start_reload_listener([this] { reloads_(); }, endpoint_);
+  listener_.reset();
+  zmq::context_t context;
+  zmq::socket_t probe(context, zmq::socket_type::pull);
+  EXPECT_NO_THROW(probe.bind(endpoint_));
+  EXPECT_EQ(waiter_->level_of("Reload listener stopped"), "warning");
 }
 
 TEST_F(ReloadChannel, PortAlreadyBoundEndsOnlyTheListener) {
@@ -247,6 +319,10 @@ TEST_F(ReloadChannel, PortAlreadyBoundEndsOnlyTheListener) {
   }));
   const auto texts = waiter_->texts();
   EXPECT_EQ(std::find(texts.begin(), texts.end(), "idle"), texts.end());
+  const auto stopped = std::find_if(texts.begin(), texts.end(), [](const std::string& t) {
+    return t.rfind("Reload listener stopped: ", 0) == 0;
+  });
+  EXPECT_EQ(waiter_->level_of(*stopped), "error");
 
   // The process and the port's real holder carry on.
   const ui::ReloadSender sender(endpoint_);
@@ -264,6 +340,7 @@ TEST_F(ReloadChannel, AnErrorInTheCallbackEndsOnlyTheListener) {
   EXPECT_EQ(listener_records(),
             (std::vector<std::string>{"msg=b'loaded'", "loaded1",
                                       "Reload listener stopped: cannot post"}));
+  EXPECT_EQ(waiter_->level_of("Reload listener stopped: cannot post"), "error");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The real program on the X display: first pass, window mapped, a refused
 // second start, and what closing the window leaves in the watch folder.
+#include "tests/operations/real_program.h"
 #include "tests/support/synthetic_dicom.h"
 #include "ui/folder_listing.h"
 
@@ -72,16 +73,6 @@ class Process {
   std::optional<int> status_;
 };
 
-std::string run_output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    std::array<char, 4096> buf;
-    while (std::size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-    pclose(p);
-  }
-  return out;
-}
-
 // Polls `done` until it holds or a generous deadline passes.
 template <typename F>
 bool eventually(F done) {
@@ -141,10 +132,10 @@ TEST_P(RealProgram, OpensTovaskAfterTheFirstPassRefusesASecondStartAndClosesClea
       << testsupport::read_bytes(tmp / "first.out");
   EXPECT_EQ(names_in(watch), (std::vector<std::string>{"IMG_000.dcm", "IMG_001.dcm"}));
   ASSERT_TRUE(eventually([] {
-    return run_output("xwininfo -name Tovask 2>/dev/null").find("Map State: IsViewable") !=
+    return realprogram::command_output("xwininfo -name Tovask 2>/dev/null").find("Map State: IsViewable") !=
            std::string::npos;
   }));
-  EXPECT_NE(run_output("xwininfo -root -tree").find("\"Tovask\""), std::string::npos);
+  EXPECT_NE(realprogram::command_output("xwininfo -root -tree").find("\"Tovask\""), std::string::npos);
 
   // A second start of the same user opens no window, ends with an error
   // status, and neither clears the watch folder at its start nor at its end.

@@ -62,6 +62,11 @@ TEST_P(ViewerOpens, ConstructionAloneShowsTheImage) {
   ASSERT_NE(frame->viewer(), nullptr);
   EXPECT_EQ(frame->viewer()->image().GetWidth(), c.width);
   EXPECT_EQ(frame->viewer()->image().GetHeight(), c.height);
+  // Small images too open a window at least as large as the main window's
+  // 300 x 300, where a title shows in full beside the title bar's buttons.
+  const wxSize client = frame->GetClientSize();
+  EXPECT_GE(client.x, 300) << client.x << "x" << client.y;
+  EXPECT_GE(client.y, 300) << client.x << "x" << client.y;
 
   frame->Close();
   settle();
