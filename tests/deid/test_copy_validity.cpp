@@ -137,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         pydicom("ct_small", "CT_small.dcm"), pydicom("mr_small_bigendian", "MR_small_bigendian.dcm"),
         pydicom("jpeg_lossy", "JPEG-lossy.dcm"), pydicom("rtdose", "rtdose.dcm"),
         pydicom("rtplan", "rtplan.dcm"), pydicom("rtstruct", "rtstruct.dcm"),
+        pydicom("rtdose_rle", "rtdose_rle.dcm"), pydicom("rtdose_rle_1frame", "rtdose_rle_1frame.dcm"),
         pydicom("comprehensive_sr", "test-SR.dcm")),
     [](const auto& info) { return std::string(info.param.name); });
 
