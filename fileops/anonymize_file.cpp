@@ -22,7 +22,12 @@ void create_folder(const std::filesystem::path& folder) {
   }
 }
 
-DicomDataset read_deidentified(const std::filesystem::path& file) {
+// What both forms do before the copy is written: a special file is refused
+// before anything is made for it, then the output folder is made and the
+// input read and de-identified.
+DicomDataset read_deidentified(const std::filesystem::path& file, const std::filesystem::path& folder) {
+  refuse_special_file(file);
+  create_folder(folder);
   DicomDataset dataset = DicomDataset::read(file);
   refuse_dicom_directory(dataset);
   anonymizer().deidentify(dataset.dcm());
@@ -52,10 +57,8 @@ std::filesystem::path write_copy(const DicomDataset& dataset, const std::filesys
 std::pair<DicomDataset, std::filesystem::path> anonymize_file(
     const std::filesystem::path& file, const std::filesystem::path& new_filepath) {
   varnox::log_debug("Annonymise file, in={}, out={}", file, new_filepath);
-  refuse_special_file(file);  // before anything is made for it
   const std::filesystem::path folder = new_filepath.parent_path();
-  create_folder(folder);
-  DicomDataset dataset = read_deidentified(file);
+  DicomDataset dataset = read_deidentified(file, folder);
   write_copy(dataset, folder, [&](const std::filesystem::path& staged) {
     platform::rename_no_replace(staged, new_filepath);
     return new_filepath;
@@ -67,9 +70,7 @@ std::pair<DicomDataset, std::filesystem::path> anonymize_file_into(
     const std::filesystem::path& file, const std::filesystem::path& target_dir) {
   const std::filesystem::path expected = next_output_path(target_dir);
   varnox::log_debug("Annonymise file, in={}, out={}", file, expected);
-  refuse_special_file(file);  // before anything is made for it
-  create_folder(target_dir);
-  DicomDataset dataset = read_deidentified(file);
+  DicomDataset dataset = read_deidentified(file, target_dir);
   std::filesystem::path written = write_copy(dataset, target_dir, [&](const std::filesystem::path& staged) {
     return move_to_free_output_name(staged, target_dir);
   });

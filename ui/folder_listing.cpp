@@ -1,5 +1,6 @@
 #include "ui/folder_listing.h"
 
+#include "fileops/input_entries.h"
 #include "platform/file_identity.h"
 
 #include <set>

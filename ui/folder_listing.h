@@ -1,14 +1,9 @@
 #pragma once
 // Folder listings of the watch folder and the input folder.
-#include "fileops/input_entries.h"
-
 #include <filesystem>
-#include <string_view>
 #include <vector>
 
 namespace ui {
-
-using fileops::has_dcm_name;
 
 // True when both paths name one existing folder, however they are spelled
 // (trailing "/", ".", links).

@@ -36,19 +36,14 @@ void Varnox::UpdateListCtrl() {
         record = *cached;
         std::cout << "in map" << std::endl;
       } else {
-        std::optional<fileops::DicomDataset> dataset;
         try {
-          dataset.emplace(fileops::DicomDataset::read(f));
+          const fileops::DicomDataset dataset = fileops::DicomDataset::read(f);
+          std::cout << "recalc" << std::endl;
+          record = add_datails_to_file_detail_map(dataset, f);
         } catch (const fileops::FileNotFoundError&) {
           return;  // a listed file that vanished: stop here, quietly
         } catch (...) {
-          varnox::rethrow_naming_file(f);
-        }
-        std::cout << "recalc" << std::endl;
-        try {
-          record = add_datails_to_file_detail_map(*dataset, f);
-        } catch (...) {
-          varnox::rethrow_naming_file(f);  // no PixelData, no SeriesInstanceUID
+          varnox::rethrow_naming_file(f);  // unreadable, no PixelData, no SeriesInstanceUID
         }
       }
       const std::string& uid = record.series.series_instances_uid;

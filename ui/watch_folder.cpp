@@ -1,6 +1,7 @@
 // The watch folder and the file map `files`.
 #include "base/logging.h"
 #include "fileops/hashing.h"
+#include "fileops/input_entries.h"
 #include "ui/folder_listing.h"
 #include "ui/varnox_app.h"
 

@@ -5,6 +5,7 @@
 #include "fileops/dicom_dataset.h"
 #include "tests/faults/child_process.h"
 #include "tests/support/synthetic_dicom.h"
+#include "tests/support/waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 
 namespace fs = std::filesystem;
 using namespace faulttest;
+using testsupport::count_lines;
+using testsupport::eventually;
 using testsupport::TempDir;
 
 namespace {
@@ -44,23 +47,6 @@ std::vector<std::string> write_inputs(const fs::path& folder, int first_seed, in
     pixels.push_back(pixel_bytes(file));
   }
   return pixels;
-}
-
-std::size_t count_lines(const fs::path& file, const std::string& line) {
-  const std::string text = fs::exists(file) ? testsupport::read_bytes(file) : "";
-  std::size_t n = 0;
-  for (std::size_t pos = 0; (pos = text.find(line + "\n", pos)) != std::string::npos; ++pos) ++n;
-  return n;
-}
-
-template <typename F>
-bool eventually(F done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
 }
 
 bool holds_a_copy(const fs::path& folder) {

@@ -1,6 +1,8 @@
 #pragma once
 // The real program as a child process on the X display, and what a user and
 // a window manager do to its windows from outside.
+#include "tests/support/waiting.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,8 +42,7 @@ std::string text_of(const fs::path& file);
 std::size_t count_records(const fs::path& log, const std::string& record);
 
 // Waits until `done` holds; the cap only keeps a broken start from hanging.
-template <typename F>
-bool eventually(F done);
+using testsupport::eventually;
 
 // What a shell command writes on its standard output.
 std::string command_output(const std::string& command);
@@ -55,14 +56,3 @@ bool fake_input(const std::string& steps);
 
 }  // namespace realprogram
 
-#include <chrono>
-#include <thread>
-
-template <typename F>
-bool realprogram::eventually(F done) {
-  for (int i = 0; i < 1200; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return done();
-}

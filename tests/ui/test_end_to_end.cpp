@@ -1,7 +1,9 @@
 // The real program on the X display: first pass, window mapped, a refused
 // second start, and what closing the window leaves in the watch folder.
+#include "fileops/input_entries.h"
 #include "tests/operations/real_program.h"
 #include "tests/support/synthetic_dicom.h"
+#include "tests/support/waiting.h"
 #include "ui/folder_listing.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,8 @@
 extern char** environ;
 
 namespace fs = std::filesystem;
+using testsupport::count_lines;
+using testsupport::eventually;
 using testsupport::TempDir;
 
 namespace {
@@ -72,24 +76,6 @@ class Process {
   pid_t pid_ = 0;
   std::optional<int> status_;
 };
-
-// Polls `done` until it holds or a generous deadline passes.
-template <typename F>
-bool eventually(F done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return done();
-}
-
-std::size_t count_lines(const fs::path& file, const std::string& line) {
-  const std::string text = fs::exists(file) ? testsupport::read_bytes(file) : "";
-  std::size_t n = 0;
-  for (std::size_t pos = 0; (pos = text.find(line + "\n", pos)) != std::string::npos; ++pos) ++n;
-  return n;
-}
 
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
@@ -143,7 +129,7 @@ TEST_P(RealProgram, OpensTovaskAfterTheFirstPassRefusesASecondStartAndClosesClea
   EXPECT_EQ(second.wait(), 1);
   const auto after_second = names_in(watch);
   EXPECT_EQ(std::count_if(after_second.begin(), after_second.end(),
-                          [](const std::string& n) { return ui::has_dcm_name(n); }),
+                          [](const std::string& n) { return fileops::has_dcm_name(n); }),
             2);
 
   ASSERT_EQ(std::system((std::string(X_CLOSE_WINDOW) + " Tovask").c_str()), 0);

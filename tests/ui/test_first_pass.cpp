@@ -2,6 +2,7 @@
 #include "tests/ui/window_harness.h"
 
 #include "fileops/hashing.h"
+#include "fileops/input_entries.h"
 #include "ui/folder_listing.h"
 #include "ui/series_grid.h"
 #include "ui/sortable_list.h"
@@ -86,7 +87,7 @@ TEST_P(FirstPassIntoWatchFolder, FillsTheGapsOrStartsAfresh) {
 
   EXPECT_EQ(watch_names(), c.expected);
   const long dicom_files = std::count_if(c.expected.begin(), c.expected.end(),
-                                         [](const std::string& n) { return ui::has_dcm_name(n); });
+                                         [](const std::string& n) { return fileops::has_dcm_name(n); });
   EXPECT_EQ(app.list_ctrl->GetItemCount(), dicom_files);
 }
 

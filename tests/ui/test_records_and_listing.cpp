@@ -1,6 +1,7 @@
 // Without a window: detail records, folder searches, text forms, repaint pacing.
 #include "fileops/dicom_dataset.h"
 #include "fileops/hashing.h"
+#include "fileops/input_entries.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/synthetic_dicom.h"
 #include "ui/file_detail_record.h"
@@ -149,7 +150,7 @@ TEST(FolderSearch, OwnFilesFirstThenEachSubfolderCompletelyInListingOrder) {
     std::vector<fs::path> subs;
     for (const auto& p : ui::list_folder(folder)) {
       if (fs::is_directory(p)) subs.push_back(p);
-      else if (ui::has_dcm_name(p)) expected.push_back(p);
+      else if (fileops::has_dcm_name(p)) expected.push_back(p);
     }
     for (const auto& s : subs) walk(s);
   };
@@ -316,7 +317,7 @@ TEST(DcmName, MatchesAnyLetterCase) {
                                                 {"x.DcM", true},  {"scan.txt", false},
                                                 {"dcm", false},   {"a.dcm.bak", false},
                                                 {"a_dcm", false}};
-  for (const auto& [name, match] : cases) EXPECT_EQ(ui::has_dcm_name(name), match) << name;
+  for (const auto& [name, match] : cases) EXPECT_EQ(fileops::has_dcm_name(name), match) << name;
 }
 
 TEST(ListText, QuotesAndEscapes) {
